@@ -1,0 +1,96 @@
+// Files and folders of the phone, by phone path. Attributes (read-only,
+// hidden, system, archive) persist in the phone's database and read-only is
+// enforced here, whatever the host's permission bits say.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace os {
+
+constexpr uint32_t kAttrReadOnly = 0x01;
+constexpr uint32_t kAttrHidden = 0x02;
+constexpr uint32_t kAttrSystem = 0x04;
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrArchive = 0x20;
+constexpr uint32_t kAttrNormal = 0x80;
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
+
+// Access and sharing bits as the phone numbers them.
+constexpr uint32_t kGenericRead = 0x80000000;
+constexpr uint32_t kGenericWrite = 0x40000000;
+constexpr uint32_t kShareRead = 0x1;
+constexpr uint32_t kShareWrite = 0x2;
+
+enum class Disposition {
+  kCreateNew = 1,      // fails when the file exists
+  kCreateAlways = 2,   // always new: an existing file is emptied
+  kOpenExisting = 3,   // fails when the file does not exist
+  kOpenAlways = 4,     // opens, creating the file when needed
+  kTruncateExisting = 5,
+};
+
+enum class SeekOrigin { kBegin = 0, kCurrent = 1, kEnd = 2 };
+
+// A 64-bit count of 100-nanosecond units since 1 January 1601 (UTC).
+struct FileTime {
+  uint64_t ticks = 0;
+};
+
+struct FileInfo {
+  uint32_t attributes = kInvalidAttributes;
+  FileTime lastWrite;
+  uint64_t size = 0;
+};
+
+// One open file; closed when destroyed. Move-only.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens or creates a file with the access (kGenericRead | kGenericWrite),
+  // sharing and disposition given. A read-only file cannot be opened for
+  // writing; a folder cannot be opened as a file. Check IsOpen().
+  static File Open(std::u16string_view phonePath, uint32_t access, uint32_t share,
+                   Disposition disposition);
+  // Shorthands: an existing file for reading; a new (emptied) file for writing.
+  static File OpenForRead(std::u16string_view phonePath);
+  static File CreateForWrite(std::u16string_view phonePath);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Bytes read (0 at the end), or -1 on failure.
+  int64_t Read(void* buffer, size_t size);
+  // True only when every byte was written.
+  bool Write(const void* data, size_t size);
+  // The new position from the start, or -1.
+  int64_t Seek(int64_t offset, SeekOrigin origin);
+  // The file's size in bytes, or -1.
+  int64_t Size() const;
+  // Flushes and closes; false when the data could not be written out.
+  bool Close();
+
+ private:
+  explicit File(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+bool DeleteFile(std::u16string_view phonePath);
+bool MoveFile(std::u16string_view from, std::u16string_view to);
+// Replaces `to` with `from` in one step (rename over an existing file).
+bool ReplaceFile(std::u16string_view from, std::u16string_view to);
+bool CreateDirectory(std::u16string_view phonePath);
+bool RemoveDirectory(std::u16string_view phonePath);
+
+// kInvalidAttributes when the path does not exist. Folders carry
+// kAttrDirectory; a file with no attribute set reports kAttrNormal.
+uint32_t GetFileAttributes(std::u16string_view phonePath);
+bool GetFileInfo(std::u16string_view phonePath, FileInfo& info);
+bool SetFileAttributes(std::u16string_view phonePath, uint32_t attributes);
+
+}  // namespace os

@@ -1,0 +1,32 @@
+// Phone paths: absolute, backslash-separated, at most 260 characters,
+// matched without regard to letter case and created with the case given.
+// Every phone path maps to a host path inside the phone root; nothing a
+// phone path says can reach a host file outside it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace os {
+
+constexpr size_t kMaxPath = 260;
+
+// True for "\" and "\a\b" forms: starts with "\", at most kMaxPath
+// characters, no empty, "." or ".." component, no character the phone
+// cannot hold in a name (\ / : * ? " < > | and control characters).
+bool IsValidPhonePath(std::u16string_view phonePath);
+
+// True when a single name (no separators) is one the phone can hold.
+bool IsValidPhoneName(std::u16string_view name);
+
+// Maps a phone path to its host path. Existing components are found without
+// regard to letter case; components that do not exist keep the case given.
+// Fails for invalid paths and for paths whose existing part leads outside the
+// root (a symbolic link pointing out of it).
+bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath);
+
+// The phone path of a host path inside the root ("" when it is outside).
+std::u16string PhonePathOfHost(const std::string& hostPath);
+
+}  // namespace os

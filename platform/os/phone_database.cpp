@@ -1,0 +1,157 @@
+#include "platform/os/phone_database.h"
+
+#include <map>
+#include <memory>
+
+#include "platform/os/phone_root.h"
+
+namespace os {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+
+}  // namespace
+
+Statement::Statement(PhoneDatabase& db, const char* sql) {
+  last_ = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
+  if (last_ != SQLITE_OK) stmt_ = nullptr;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::Bind(int index, int64_t value) {
+  if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+  if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+  return *this;
+}
+
+Statement& Statement::BindBlob(int index, const void* data, size_t size) {
+  if (stmt_) sqlite3_bind_blob(stmt_, index, size ? data : "", static_cast<int>(size),
+                               SQLITE_TRANSIENT);
+  return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+  if (stmt_) sqlite3_bind_null(stmt_, index);
+  return *this;
+}
+
+bool Statement::Step() {
+  if (!stmt_) return false;
+  last_ = sqlite3_step(stmt_);
+  return last_ == SQLITE_ROW;
+}
+
+bool Statement::Run() {
+  if (!stmt_) return false;
+  while (Step()) {
+  }
+  return last_ == SQLITE_DONE;
+}
+
+void Statement::Reset() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int64_t Statement::Int(int column) const { return stmt_ ? sqlite3_column_int64(stmt_, column) : 0; }
+
+std::string Statement::Text(int column) const {
+  if (!stmt_) return {};
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size))
+              : std::string();
+}
+
+std::string Statement::Blob(int column) const {
+  if (!stmt_) return {};
+  const void* data = sqlite3_column_blob(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
+              : std::string();
+}
+
+bool Statement::IsNull(int column) const {
+  return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+namespace {
+
+using Connections = std::map<std::string, std::unique_ptr<PhoneDatabase>>;
+
+Connections& ThreadConnections() {
+  thread_local Connections connections;
+  return connections;
+}
+
+}  // namespace
+
+PhoneDatabase* PhoneDatabase::Current() {
+  std::string state = PhoneStateFolder();
+  if (state.empty()) return nullptr;
+  std::string file = state + "/phone.db";
+  Connections& connections = ThreadConnections();
+  auto it = connections.find(file);
+  if (it != connections.end()) return it->second.get();
+  PhoneDatabase* db = Open(file);
+  if (!db) return nullptr;
+  connections.emplace(file, std::unique_ptr<PhoneDatabase>(db));
+  return db;
+}
+
+void PhoneDatabase::CloseThreadConnections() { ThreadConnections().clear(); }
+
+PhoneDatabase* PhoneDatabase::Open(const std::string& file) {
+  sqlite3* handle = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(file.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(handle);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  auto* db = new PhoneDatabase(handle);
+  // A file that is not a database fails here, on the first real read.
+  if (!db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
+    delete db;
+    return nullptr;
+  }
+  return db;
+}
+
+PhoneDatabase::~PhoneDatabase() { sqlite3_close(db_); }
+
+bool PhoneDatabase::Exec(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool PhoneDatabase::EnsureSchema(const char* name, const char* sql) {
+  std::string tag = std::string(";") + name + ";";
+  if (schemas_.find(tag) != std::string::npos) return true;
+  if (!Exec(sql)) return false;
+  schemas_ += tag;
+  return true;
+}
+
+PhoneDatabase::Transaction::Transaction(PhoneDatabase& db) : db_(db) {
+  began_ = db_.Exec("BEGIN IMMEDIATE");
+}
+
+PhoneDatabase::Transaction::~Transaction() {
+  if (began_ && !done_) db_.Exec("ROLLBACK");
+}
+
+bool PhoneDatabase::Transaction::Commit() {
+  if (!began_ || done_) return false;
+  done_ = db_.Exec("COMMIT");
+  return done_;
+}
+
+}  // namespace os
