@@ -1,0 +1,35 @@
+#include "platform/gfx/bitmap.h"
+
+#include <algorithm>
+#include <new>
+
+namespace gfx {
+
+Bitmap::Bitmap(int width, int height, Color fill) {
+  if (width <= 0 || height <= 0) return;
+  int64_t count = static_cast<int64_t>(width) * height;
+  if (count > kMaxPixels) return;
+  pixels_.reset(new (std::nothrow) Color[static_cast<size_t>(count)]);
+  if (!pixels_) return;
+  width_ = width;
+  height_ = height;
+  std::fill_n(pixels_.get(), count, fill);
+}
+
+Color Bitmap::GetPixel(int x, int y) const {
+  if (!pixels_ || x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
+  return Row(y)[x];
+}
+
+void Bitmap::SetPixel(int x, int y, Color c) {
+  if (!pixels_ || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Row(y)[x] = c;
+}
+
+Bitmap Bitmap::Clone() const {
+  Bitmap copy(width_, height_);
+  if (!copy.IsEmpty()) std::copy_n(pixels_.get(), static_cast<int64_t>(width_) * height_, copy.pixels_.get());
+  return copy;
+}
+
+}  // namespace gfx
