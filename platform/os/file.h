@@ -1,6 +1,10 @@
 // Files and folders of the phone, by phone path. Attributes (read-only,
 // hidden, system, archive) persist in the phone's database and read-only is
-// enforced here, whatever the host's permission bits say.
+// enforced here, whatever the host's permission bits say: a read-only file
+// cannot be opened for writing, emptied, deleted or replaced (moving or
+// renaming it is allowed, as on the phone). Writing does not set the archive
+// bit; only SetFileAttributes does. Sharing flags are accepted and not
+// enforced: several handles, in one process or several, may write at once.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,9 @@ constexpr uint32_t kAttrSystem = 0x04;
 constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrArchive = 0x20;
 constexpr uint32_t kAttrNormal = 0x80;
+// The entry is a symbolic link (leading somewhere inside the root). Listings
+// report it so that walkers need not descend into it and run in circles.
+constexpr uint32_t kAttrReparsePoint = 0x400;
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFF;
 
 // Access and sharing bits as the phone numbers them.
@@ -24,10 +31,10 @@ constexpr uint32_t kShareRead = 0x1;
 constexpr uint32_t kShareWrite = 0x2;
 
 enum class Disposition {
-  kCreateNew = 1,      // fails when the file exists
-  kCreateAlways = 2,   // always new: an existing file is emptied
-  kOpenExisting = 3,   // fails when the file does not exist
-  kOpenAlways = 4,     // opens, creating the file when needed
+  kCreateNew = 1,     // fails when the file exists
+  kCreateAlways = 2,  // always new: an existing file is emptied
+  kOpenExisting = 3,  // fails when the file does not exist
+  kOpenAlways = 4,    // opens, creating the file when needed
   kTruncateExisting = 5,
 };
 
@@ -64,7 +71,7 @@ class File {
   static File CreateForWrite(std::u16string_view phonePath);
 
   bool IsOpen() const { return fd_ >= 0; }
-  // Bytes read (0 at the end), or -1 on failure.
+  // Bytes read, fewer than `size` only at the end of the file; -1 on failure.
   int64_t Read(void* buffer, size_t size);
   // True only when every byte was written.
   bool Write(const void* data, size_t size);
@@ -80,17 +87,32 @@ class File {
   int fd_ = -1;
 };
 
+// Deletes a file (not a folder); a read-only file stays.
 bool DeleteFile(std::u16string_view phonePath);
+// Moves or renames a file or folder; fails when `to` exists (unless it is the
+// same entry spelled in another letter case, which renames it). Attributes go
+// with it.
 bool MoveFile(std::u16string_view from, std::u16string_view to);
-// Replaces `to` with `from` in one step (rename over an existing file).
+// Puts the file `from` in place of `to` in one step (rename over it), so that
+// a reader sees either the old or the new file. `to` need not exist; when it
+// does it must be a file that is not read-only. `to` takes the attributes of
+// `from`.
 bool ReplaceFile(std::u16string_view from, std::u16string_view to);
+// Creates one folder (its parent must exist).
 bool CreateDirectory(std::u16string_view phonePath);
+// Removes an empty folder that is not read-only; never the root.
 bool RemoveDirectory(std::u16string_view phonePath);
 
 // kInvalidAttributes when the path does not exist. Folders carry
 // kAttrDirectory; a file with no attribute set reports kAttrNormal.
+// Symbolic links add kAttrReparsePoint.
 uint32_t GetFileAttributes(std::u16string_view phonePath);
 bool GetFileInfo(std::u16string_view phonePath, FileInfo& info);
+// Keeps read-only, hidden, system and archive of `attributes` (kAttrNormal
+// clears them all); false when the path does not exist.
 bool SetFileAttributes(std::u16string_view phonePath, uint32_t attributes);
+
+// 100 ns units since 1601 (UTC) of a host time.
+FileTime FileTimeOf(int64_t seconds, int64_t nanoseconds);
 
 }  // namespace os

@@ -14,16 +14,22 @@ constexpr size_t kMaxPath = 260;
 
 // True for "\" and "\a\b" forms: starts with "\", at most kMaxPath
 // characters, no empty, "." or ".." component, no character the phone
-// cannot hold in a name (\ / : * ? " < > | and control characters).
+// cannot hold in a name (\ / : * ? " < > | and control characters). One
+// trailing "\" is allowed and names the folder itself ("\My Documents\").
 bool IsValidPhonePath(std::u16string_view phonePath);
 
 // True when a single name (no separators) is one the phone can hold.
 bool IsValidPhoneName(std::u16string_view name);
 
+// The phone spelling of a host file name; false when the phone cannot hold
+// it (forbidden characters, bytes that are not UTF-8, "." and "..").
+bool HostNameToPhoneName(const char* hostName, std::u16string& name);
+
 // Maps a phone path to its host path. Existing components are found without
 // regard to letter case; components that do not exist keep the case given.
 // Fails for invalid paths and for paths whose existing part leads outside the
-// root (a symbolic link pointing out of it).
+// root (a symbolic link pointing out of it, or dangling). The phone's state
+// folder (".phone" in the root) is no phone path.
 bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath);
 
 // The phone path of a host path inside the root ("" when it is outside).

@@ -1,0 +1,216 @@
+#include "platform/os/path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/os/phone_root.h"
+#include "platform/os/text.h"
+
+namespace os {
+
+namespace {
+
+bool IsForbiddenChar(char16_t c) {
+  switch (c) {
+    case u'\\':
+    case u'/':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+      return true;
+    default:
+      return c < 0x20 || c == 0x7F;
+  }
+}
+
+// The state folder shares the root with the phone's files but is no part of
+// them: a phone path that could name it could rewrite the registry.
+bool IsStateFolderName(std::u16string_view name) {
+  return EqualsNoCase(name, u".phone");
+}
+
+// Splits "\a\b" (or "\a\b\") into its components; false when not a valid path.
+bool SplitPhonePath(std::u16string_view path, std::vector<std::u16string_view>& parts) {
+  parts.clear();
+  if (!IsValidPhonePath(path)) return false;
+  size_t start = 1;
+  while (start < path.size()) {
+    size_t end = path.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = path.size();
+    parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsInside(const std::string& canonical, const std::string& root) {
+  return canonical == root ||
+         (canonical.size() > root.size() && canonical.compare(0, root.size(), root) == 0 &&
+          canonical[root.size()] == '/');
+}
+
+// A symbolic link is followed only when it ends inside the root; a dangling
+// one is refused too, since creating through it would create its target.
+bool LinkStaysInside(const std::string& link, const std::string& root) {
+  char buffer[PATH_MAX];
+  if (!realpath(link.c_str(), buffer)) return false;
+  return IsInside(buffer, root);
+}
+
+// The host entry of `folder` whose name equals `name` without regard to
+// letter case; empty when there is none.
+std::string FindNoCase(const std::string& folder, std::u16string_view name) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  std::u16string candidate;
+  while (dirent* entry = readdir(dir)) {
+    if (!HostNameToPhoneName(entry->d_name, candidate)) continue;
+    if (EqualsNoCase(candidate, name)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+bool IsValidPhoneName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char16_t c = name[i];
+    if (IsForbiddenChar(c)) return false;
+    // A lone surrogate has no host spelling: it would name some other file.
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsValidPhonePath(std::u16string_view path) {
+  if (path.empty() || path.size() > kMaxPath || path[0] != u'\\') return false;
+  if (path.size() == 1) return true;
+  // One trailing "\" names the folder itself ("\My Documents\").
+  std::u16string_view body = path.substr(1);
+  if (body.back() == u'\\') body.remove_suffix(1);
+  size_t start = 0;
+  while (true) {
+    size_t end = body.find(u'\\', start);
+    std::u16string_view part = body.substr(
+        start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+    if (!IsValidPhoneName(part)) return false;
+    if (end == std::u16string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool HostNameToPhoneName(const char* hostName, std::u16string& name) {
+  bool ascii = true;
+  for (const char* p = hostName; *p; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    name.assign(hostName, hostName + std::char_traits<char>::length(hostName));
+  } else {
+    name = FromUtf8(hostName);
+    // Bytes that are not UTF-8 have no phone spelling that leads back to them.
+    if (ToUtf8(name) != hostName) return false;
+  }
+  return IsValidPhoneName(name);
+}
+
+bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
+  hostPath.clear();
+  std::vector<std::u16string_view> parts;
+  if (!SplitPhonePath(phonePath, parts)) return false;
+  std::string root = PhoneRoot();
+  if (root.empty()) return false;
+  if (!parts.empty() && IsStateFolderName(parts[0])) return false;
+
+  std::string path = root;
+  bool exists = true;  // whether `path` names an existing host entry
+  for (std::u16string_view part : parts) {
+    std::string spelled = ToUtf8(part);
+    if (!exists) {
+      path += '/';
+      path += spelled;
+      continue;
+    }
+    std::string candidate = path + '/' + spelled;
+    struct stat st {};
+    if (lstat(candidate.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        // ENOTDIR and friends: nothing below can exist; keep the given case.
+        exists = false;
+        path = std::move(candidate);
+        continue;
+      }
+      std::string found = FindNoCase(path, part);
+      if (found.empty()) {
+        exists = false;
+        path = std::move(candidate);
+        continue;
+      }
+      candidate = path + '/' + found;
+      if (lstat(candidate.c_str(), &st) != 0) {
+        exists = false;
+        path = std::move(candidate);
+        continue;
+      }
+    }
+    if (S_ISLNK(st.st_mode) && !LinkStaysInside(candidate, root)) return false;
+    path = std::move(candidate);
+  }
+  hostPath = std::move(path);
+  return true;
+}
+
+std::u16string PhonePathOfHost(const std::string& hostPath) {
+  std::string root = PhoneRoot();
+  if (root.empty()) return {};
+  auto convert = [&](const std::string& host) -> std::u16string {
+    if (!IsInside(host, root)) return {};
+    if (host.size() == root.size()) return u"\\";
+    std::u16string phone;
+    std::u16string name;
+    size_t start = root.size() + 1;
+    bool first = true;
+    while (start <= host.size()) {
+      size_t end = host.find('/', start);
+      if (end == std::string::npos) end = host.size();
+      std::string part = host.substr(start, end - start);
+      if (!HostNameToPhoneName(part.c_str(), name)) return {};
+      if (first && IsStateFolderName(name)) return {};
+      first = false;
+      phone += u'\\';
+      phone += name;
+      start = end + 1;
+    }
+    return phone.size() <= kMaxPath ? phone : std::u16string();
+  };
+  std::u16string phone = convert(hostPath);
+  if (!phone.empty()) return phone;
+  char buffer[PATH_MAX];
+  if (!realpath(hostPath.c_str(), buffer)) return {};
+  return convert(buffer);
+}
+
+}  // namespace os
