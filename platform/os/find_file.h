@@ -20,17 +20,26 @@ struct FindData {
   uint64_t size = 0;
 };
 
-// True when the name matches the wildcard pattern (letter case ignored).
+// True when the name matches the wildcard pattern (letter case ignored):
+// "*" any run of characters, "?" one character, and a pattern ending in ".*"
+// also matches names without that extension ("*.*" matches "README").
 bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name);
+
+// How much a listing tells of each entry. kKindOnly is the cheap walk: names
+// and the folder and link bits straight from the folder read, no database
+// query and no stat of the entries (size and lastWrite stay 0).
+enum class FindDetail { kFull, kAttributes, kKindOnly };
 
 // A listing in progress; closed when destroyed. Move-only.
 class FindFile {
  public:
   FindFile() = default;
   // Lists the entries of the pattern's folder that match its last component
-  // ("\My Documents\*.jpg"). Open() is false when nothing matches or the
-  // folder cannot be listed.
-  explicit FindFile(std::u16string_view pattern);
+  // ("\My Documents\*.jpg"). IsOpen() is false when nothing matches or the
+  // folder cannot be listed. Symbolic links are listed only when they lead
+  // inside the root, with kAttrReparsePoint; other host entries that are
+  // neither files nor folders (pipes, devices) are not listed.
+  explicit FindFile(std::u16string_view pattern, FindDetail detail = FindDetail::kFull);
   FindFile(FindFile&&) noexcept = default;
   FindFile& operator=(FindFile&&) noexcept = default;
 

@@ -1,0 +1,169 @@
+#include "platform/os/find_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/os/file_attributes.h"
+#include "platform/os/path.h"
+#include "platform/os/phone_root.h"
+#include "platform/os/text.h"
+
+namespace os {
+
+namespace {
+
+bool IsValidMask(std::u16string_view mask) {
+  if (mask.empty()) return false;
+  for (char16_t c : mask) {
+    if (c == u'*' || c == u'?') continue;
+    if (c < 0x20 || c == 0x7F) return false;
+    switch (c) {
+      case u'\\':
+      case u'/':
+      case u':':
+      case u'"':
+      case u'<':
+      case u'>':
+      case u'|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool Glob(std::u16string_view pattern, std::u16string_view name) {
+  size_t p = 0;
+  size_t n = 0;
+  size_t star = std::u16string_view::npos;
+  size_t resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() &&
+        (pattern[p] == u'?' || (pattern[p] != u'*' && ToLower(pattern[p]) == ToLower(name[n])))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == u'*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::u16string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+bool InsideRoot(const std::string& hostPath, const std::string& root) {
+  char buffer[PATH_MAX];
+  if (!realpath(hostPath.c_str(), buffer)) return false;
+  size_t size = std::char_traits<char>::length(buffer);
+  return size >= root.size() &&
+         std::char_traits<char>::compare(buffer, root.data(), root.size()) == 0 &&
+         (size == root.size() || buffer[root.size()] == '/');
+}
+
+bool NameLess(const FindData& a, const FindData& b) {
+  int order = CompareNoCase(a.name, b.name);
+  return order != 0 ? order < 0 : a.name < b.name;
+}
+
+}  // namespace
+
+bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name) {
+  if (Glob(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == u".*")
+    return Glob(pattern.substr(0, pattern.size() - 2), name);
+  return false;
+}
+
+FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
+  size_t slash = pattern.rfind(u'\\');
+  if (slash == std::u16string_view::npos) return;
+  std::u16string_view folder = slash == 0 ? std::u16string_view(u"\\") : pattern.substr(0, slash);
+  std::u16string_view mask = pattern.substr(slash + 1);
+  if (!IsValidMask(mask)) return;
+  std::string host;
+  if (!ResolvePhonePath(folder, host)) return;
+  DIR* dir = opendir(host.c_str());
+  if (!dir) return;
+  const int dirFd = dirfd(dir);
+  const bool atRoot = folder.size() == 1;
+  std::string root;
+  std::u16string name;
+  while (dirent* entry = readdir(dir)) {
+    if (!HostNameToPhoneName(entry->d_name, name)) continue;
+    if (atRoot && EqualsNoCase(name, u".phone")) continue;
+    if (!MatchesWildcard(mask, name)) continue;
+    unsigned char type = entry->d_type;
+    bool link = false;
+    struct stat st {};
+    bool haveStat = false;
+    if (type == DT_UNKNOWN) {
+      if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISLNK(st.st_mode)   ? DT_LNK
+             : S_ISDIR(st.st_mode) ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+                                   : DT_UNKNOWN;
+      haveStat = type != DT_LNK;
+    }
+    if (type == DT_LNK) {
+      if (root.empty()) root = PhoneRoot();
+      if (!InsideRoot(host + '/' + entry->d_name, root)) continue;
+      if (fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+      link = true;
+      haveStat = true;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if (type != DT_DIR && type != DT_REG) continue;
+    FindData data;
+    data.name = name;
+    data.attributes = (type == DT_DIR ? kAttrDirectory : 0) | (link ? kAttrReparsePoint : 0);
+    if (detail == FindDetail::kFull) {
+      if (!haveStat && fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
+      data.lastWrite = FileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+      data.size = type == DT_REG ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+    entries_.push_back(std::move(data));
+  }
+  closedir(dir);
+  std::sort(entries_.begin(), entries_.end(), NameLess);
+
+  if (detail != FindDetail::kKindOnly && !entries_.empty()) {
+    std::vector<std::pair<std::u16string, uint32_t>> rows;
+    StoredAttributesOfFolder(folder, rows);
+    for (const auto& [rowName, bits] : rows) {
+      FindData probe;
+      probe.name = rowName;
+      auto it = std::lower_bound(
+          entries_.begin(), entries_.end(), probe,
+          [](const FindData& a, const FindData& b) { return CompareNoCase(a.name, b.name) < 0; });
+      for (; it != entries_.end() && EqualsNoCase(it->name, rowName); ++it) it->attributes |= bits;
+    }
+  }
+  for (FindData& data : entries_) {
+    if (data.attributes == 0) data.attributes = kAttrNormal;
+  }
+}
+
+bool FindFile::Next(FindData& data) {
+  if (next_ >= entries_.size()) return false;
+  data = std::move(entries_[next_++]);
+  return true;
+}
+
+void FindFile::Close() {
+  entries_.clear();
+  next_ = 0;
+}
+
+}  // namespace os
