@@ -20,8 +20,9 @@ std::u16string SpecialFolderPath(int folder);
 std::u16string StorageCardPath();
 
 // The phone path of the running program's file
-// ("\Program Files\Stylekit\themes.exe"). A program run from outside the phone root (a test) has none
-// unless one was set with SetProgramPathForTesting.
+// ("\Program Files\Stylekit\themes.exe"). A program run from outside the
+// phone root (a test) has none unless one was set with
+// SetProgramPathForTesting.
 std::u16string ProgramFilePath();
 // Makes ProgramFilePath answer `phonePath` from now on ("" forgets it).
 void SetProgramPathForTesting(std::u16string phonePath);
