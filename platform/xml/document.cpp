@@ -1,0 +1,292 @@
+#include "platform/xml/document.h"
+
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "platform/os/file.h"
+#include "platform/os/path.h"
+#include "platform/os/text.h"
+
+namespace xml {
+
+struct Document::Impl {
+  pugi::xml_document tree;
+  // Created and cloned nodes wait here until appended (as copies) to the tree.
+  pugi::xml_document detached;
+  // The parsed text: pugixml parses in place and points into it.
+  std::string buffer;
+};
+
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
+                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+};
+
+ParseResult Failure(ParseStatus status, std::string description, const std::string& text = {},
+                    int64_t offset = -1) {
+  ParseResult result;
+  result.status = status;
+  result.description = std::move(description);
+  result.offset = offset;
+  if (offset >= 0 && static_cast<size_t>(offset) <= text.size()) {
+    result.line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < static_cast<size_t>(offset); ++i) {
+      if (text[i] == '\n') {
+        ++result.line;
+        lineStart = i + 1;
+      }
+    }
+    result.column = static_cast<int>(offset - lineStart) + 1;
+  }
+  return result;
+}
+
+bool StartsWith(const std::string& bytes, const char* prefix) {
+  return bytes.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
+  std::u16string wide;
+  wide.reserve((bytes.size() - 2) / 2);
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    auto hi = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+    auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+    wide.push_back(static_cast<char16_t>(hi << 8 | lo));
+  }
+  return os::ToUtf8(wide);
+}
+
+std::string Latin1ToUtf8(const std::string& bytes) {
+  std::u16string wide(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
+  return os::ToUtf8(wide);
+}
+
+// The encoding an 8-bit file's declaration names, lower case; "" without one.
+std::string DeclaredEncoding(const std::string& bytes) {
+  if (!StartsWith(bytes, "<?xml")) return {};
+  size_t end = bytes.find("?>");
+  if (end == std::string::npos) return {};
+  size_t at = bytes.find("encoding", 5);
+  if (at == std::string::npos || at > end) return {};
+  at += 8;
+  while (at < end && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' ||
+                      bytes[at] == '\n' || bytes[at] == '='))
+    ++at;
+  if (at >= end || (bytes[at] != '"' && bytes[at] != '\'')) return {};
+  char quote = bytes[at++];
+  size_t close = bytes.find(quote, at);
+  if (close == std::string::npos || close > end) return {};
+  std::string name = bytes.substr(at, close - at);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// The deepest nesting below the document node, walked without recursion;
+// stops counting once past the limit.
+bool DeeperThan(pugi::xml_node document, int limit) {
+  pugi::xml_node node = document.first_child();
+  int depth = 1;
+  while (node) {
+    if (depth > limit) return true;
+    if (pugi::xml_node child = node.first_child()) {
+      node = child;
+      ++depth;
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+      if (node == document) return false;
+    }
+    if (node) node = node.next_sibling();
+  }
+  return false;
+}
+
+std::u16string NumberText(unsigned long value) {
+  std::u16string text;
+  do {
+    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+    value /= 10;
+  } while (value);
+  return text;
+}
+
+}  // namespace
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+ParseResult Document::Parse(std::u16string_view text) {
+  return ParseUtf8(os::ToUtf8(text));
+}
+
+ParseResult Document::ParseUtf8(std::string_view text) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  impl_->tree.reset();
+  impl_->buffer.clear();
+  try {
+    impl_->buffer.assign(text);
+  } catch (const std::bad_alloc&) {
+    return Failure(ParseStatus::kOutOfMemory, "out of memory");
+  }
+  std::string& buffer = impl_->buffer;
+  if (const void* nul = std::memchr(buffer.data(), 0, buffer.size())) {
+    int64_t offset = static_cast<const char*>(nul) - buffer.data();
+    ParseResult result = Failure(ParseStatus::kNulCharacter, "NUL character", buffer, offset);
+    buffer.clear();
+    return result;
+  }
+  pugi::xml_parse_result parsed = impl_->tree.load_buffer_inplace(
+      buffer.data(), buffer.size(), kParseOptions, pugi::encoding_utf8);
+  ParseResult result;
+  if (parsed.status == pugi::status_no_document_element) {
+    result = Failure(ParseStatus::kNoDocumentElement, parsed.description(), buffer, parsed.offset);
+  } else if (parsed.status == pugi::status_out_of_memory) {
+    result = Failure(ParseStatus::kOutOfMemory, parsed.description());
+  } else if (!parsed) {
+    result = Failure(ParseStatus::kNotWellFormed, parsed.description(), buffer, parsed.offset);
+  } else if (DeeperThan(impl_->tree, kMaxDepth)) {
+    result = Failure(ParseStatus::kTooDeep, "nested too deeply");
+  }
+  if (!result.ok()) {
+    impl_->tree.reset();
+    buffer.clear();
+    buffer.shrink_to_fit();
+  }
+  return result;
+}
+
+ParseResult Document::ParseBytes(std::string bytes) {
+  try {
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) return ParseUtf8(std::string_view(bytes).substr(3));
+    if (StartsWith(bytes, "\xFF\xFE")) return ParseUtf8(Utf16ToUtf8(bytes, false));
+    if (StartsWith(bytes, "\xFE\xFF")) return ParseUtf8(Utf16ToUtf8(bytes, true));
+    std::string encoding = DeclaredEncoding(bytes);
+    if (encoding == "windows-1251" || encoding == "cp1251")
+      return ParseUtf8(os::ToUtf8(os::FromCp1251(bytes)));
+    if (encoding == "iso-8859-1" || encoding == "latin1") return ParseUtf8(Latin1ToUtf8(bytes));
+  } catch (const std::bad_alloc&) {
+    return Failure(ParseStatus::kOutOfMemory, "out of memory");
+  }
+  return ParseUtf8(bytes);
+}
+
+ParseResult Document::Load(std::u16string_view phonePath) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  impl_->tree.reset();
+  impl_->buffer.clear();
+  os::File file = os::File::OpenForRead(phonePath);
+  if (!file.IsOpen()) return Failure(ParseStatus::kFileNotFound, "cannot open the file");
+  std::string bytes;
+  try {
+    int64_t size = file.Size();
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    char block[65536];
+    for (;;) {
+      int64_t got = file.Read(block, sizeof block);
+      if (got < 0) return Failure(ParseStatus::kFileNotFound, "cannot read the file");
+      if (got == 0) break;
+      bytes.append(block, static_cast<size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    return Failure(ParseStatus::kOutOfMemory, "out of memory");
+  }
+  file.Close();
+  return ParseBytes(std::move(bytes));
+}
+
+bool Document::Save(std::u16string_view phonePath) const {
+  // An empty document would empty the file: nothing worth keeping is lost
+  // by refusing.
+  if (!impl_ || !impl_->tree.document_element() || !os::IsValidPhonePath(phonePath)) return false;
+  uint32_t attributes = os::GetFileAttributes(phonePath);
+  if (attributes != os::kInvalidAttributes &&
+      (attributes & (os::kAttrDirectory | os::kAttrReadOnly)))
+    return false;
+
+  // What is written is UTF-8, so a declaration naming another encoding
+  // would make the file lie about itself.
+  for (pugi::xml_node node = impl_->tree.first_child(); node; node = node.next_sibling()) {
+    if (node.type() != pugi::node_declaration) continue;
+    pugi::xml_attribute encoding = node.attribute("encoding");
+    if (encoding &&
+        DeclaredEncoding("<?xml encoding=\"" + std::string(encoding.value()) + "\"?>") != "utf-8")
+      encoding.set_value("UTF-8");
+  }
+  StringWriter writer;
+  try {
+    impl_->tree.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration,
+                     pugi::encoding_utf8);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  // A name of this process's own, so that two programs saving the same file
+  // never write into each other's new file.
+  static std::atomic<unsigned long> counter{0};
+  std::u16string fresh = std::u16string(phonePath) + u".~" +
+                         NumberText(static_cast<unsigned long>(getpid())) + u"-" +
+                         NumberText(counter.fetch_add(1));
+  if (!os::IsValidPhonePath(fresh)) return false;
+  os::File file = os::File::CreateForWrite(fresh);
+  if (!file.IsOpen()) return false;
+  bool written = file.Write(writer.text.data(), writer.text.size());
+  written = file.Close() && written;
+  // The new file takes the old one's place, hidden or archive marks included.
+  if (written && attributes != os::kInvalidAttributes && attributes != os::kAttrNormal)
+    written = os::SetFileAttributes(fresh, attributes);
+  if (!written || !os::ReplaceFile(fresh, phonePath)) {
+    os::DeleteFile(fresh);
+    return false;
+  }
+  return true;
+}
+
+std::u16string Document::Xml() const {
+  if (!impl_) return {};
+  StringWriter writer;
+  impl_->tree.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return os::FromUtf8(writer.text);
+}
+
+Node Document::Root() const {
+  if (!impl_) return Node();
+  return Node(impl_->tree.internal_object());
+}
+
+Node Document::DocumentElement() const {
+  if (!impl_) return Node();
+  return Node(impl_->tree.document_element().internal_object());
+}
+
+Node Document::CreateElement(std::u16string_view name) {
+  if (!impl_ || name.empty()) return Node();
+  std::string key = os::ToUtf8(name);
+  return Node(impl_->detached.append_child(key.c_str()).internal_object());
+}
+
+Node Document::Clone(Node node) {
+  if (!impl_ || !node.IsValid() || node.Type() == NodeType::kDocument) return Node();
+  return Node(impl_->detached.append_copy(pugi::xml_node(node.Raw())).internal_object());
+}
+
+}  // namespace xml

@@ -1,0 +1,252 @@
+#include "platform/xml/node.h"
+
+#include <pugixml.hpp>
+
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "platform/os/text.h"
+
+namespace xml {
+
+namespace {
+
+pugi::xml_node Pugi(pugi::xml_node_struct* node) {
+  return pugi::xml_node(node);
+}
+
+std::u16string Wide(const char* text) {
+  return os::FromUtf8(text ? text : "");
+}
+
+// Programs ask the same few expressions again and again (one per attribute
+// looked up, per element visited); compiling them once per thread keeps a
+// query as cheap as the walk it does.
+class QueryCache {
+ public:
+  // Null when the expression does not compile or gives no node set.
+  const pugi::xpath_query* Get(std::u16string_view expression) {
+    std::string key = os::ToUtf8(expression);
+    auto found = queries_.find(key);
+    if (found != queries_.end()) return found->second.get();
+    if (queries_.size() >= kCapacity) queries_.clear();
+    std::unique_ptr<pugi::xpath_query> query;
+    try {
+      query = std::make_unique<pugi::xpath_query>(key.c_str());
+      if (!*query || query->return_type() != pugi::xpath_type_node_set) query.reset();
+    } catch (const pugi::xpath_exception&) {
+      query.reset();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    const pugi::xpath_query* result = query.get();
+    queries_.emplace(std::move(key), std::move(query));
+    return result;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 256;
+  std::unordered_map<std::string, std::unique_ptr<pugi::xpath_query>> queries_;
+};
+
+const pugi::xpath_query* Compiled(std::u16string_view expression) {
+  thread_local QueryCache cache;
+  return cache.Get(expression);
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+};
+
+}  // namespace
+
+std::u16string Attribute::Name() const {
+  return Wide(pugi::xml_attribute(attribute_).name());
+}
+
+std::u16string Attribute::Value() const {
+  return Wide(pugi::xml_attribute(attribute_).value());
+}
+
+bool Attribute::SetValue(std::u16string_view value) {
+  if (!attribute_) return false;
+  return pugi::xml_attribute(attribute_).set_value(os::ToUtf8(value).c_str());
+}
+
+NodeType Node::Type() const {
+  switch (Pugi(node_).type()) {
+    case pugi::node_null:
+      return NodeType::kNone;
+    case pugi::node_document:
+      return NodeType::kDocument;
+    case pugi::node_element:
+      return NodeType::kElement;
+    case pugi::node_pcdata:
+      return NodeType::kText;
+    case pugi::node_cdata:
+      return NodeType::kCData;
+    case pugi::node_comment:
+      return NodeType::kComment;
+    case pugi::node_pi:
+      return NodeType::kProcessingInstruction;
+    case pugi::node_declaration:
+      return NodeType::kDeclaration;
+    case pugi::node_doctype:
+      return NodeType::kDocumentType;
+  }
+  return NodeType::kNone;
+}
+
+std::u16string Node::Name() const {
+  switch (Type()) {
+    case NodeType::kNone:
+      return {};
+    case NodeType::kDocument:
+      return u"#document";
+    case NodeType::kText:
+      return u"#text";
+    case NodeType::kCData:
+      return u"#cdata-section";
+    case NodeType::kComment:
+      return u"#comment";
+    case NodeType::kDocumentType:
+      return u"#doctype";
+    default:
+      return Wide(Pugi(node_).name());
+  }
+}
+
+std::u16string Node::Value() const {
+  return Wide(Pugi(node_).value());
+}
+
+bool Node::SetValue(std::u16string_view value) {
+  if (!node_) return false;
+  return Pugi(node_).set_value(os::ToUtf8(value).c_str());
+}
+
+Node Node::Parent() const {
+  return Node(Pugi(node_).parent().internal_object());
+}
+
+NodeList Node::Children() const {
+  NodeList children;
+  for (pugi::xml_node child = Pugi(node_).first_child(); child; child = child.next_sibling())
+    children.emplace_back(child.internal_object());
+  return children;
+}
+
+Node Node::FirstText() const {
+  for (pugi::xml_node child = Pugi(node_).first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      return Node(child.internal_object());
+  }
+  return Node();
+}
+
+Node Node::FindChild(std::u16string_view element, std::u16string_view attribute,
+                     std::u16string_view value) const {
+  std::string name = os::ToUtf8(element);
+  std::string attributeName = os::ToUtf8(attribute);
+  std::string attributeValue = os::ToUtf8(value);
+  return Node(
+      Pugi(node_)
+          .find_child_by_attribute(name.c_str(), attributeName.c_str(), attributeValue.c_str())
+          .internal_object());
+}
+
+Attribute Node::FindAttribute(std::u16string_view name) const {
+  if (!HasAttributes()) return Attribute();
+  std::string key = os::ToUtf8(name);
+  return Attribute(Pugi(node_).attribute(key.c_str()).internal_object());
+}
+
+std::vector<Attribute> Node::Attributes() const {
+  std::vector<Attribute> attributes;
+  if (!HasAttributes()) return attributes;
+  for (pugi::xml_attribute a = Pugi(node_).first_attribute(); a; a = a.next_attribute())
+    attributes.emplace_back(a.internal_object());
+  return attributes;
+}
+
+Attribute Node::ResetAttribute(std::u16string_view name) {
+  if (!HasAttributes() || name.empty()) return Attribute();
+  std::string key = os::ToUtf8(name);
+  pugi::xml_node node = Pugi(node_);
+  pugi::xml_attribute attribute = node.attribute(key.c_str());
+  if (!attribute) attribute = node.append_attribute(key.c_str());
+  if (!attribute || !attribute.set_value("")) return Attribute();
+  return Attribute(attribute.internal_object());
+}
+
+Node Node::SelectSingle(std::u16string_view xpath) const {
+  if (!node_) return Node();
+  const pugi::xpath_query* query = Compiled(xpath);
+  if (!query) return Node();
+  try {
+    // The first node in document order that is not an attribute.
+    pugi::xpath_node_set found = query->evaluate_node_set(Pugi(node_));
+    found.sort();
+    for (const pugi::xpath_node& n : found) {
+      if (n.node()) return Node(n.node().internal_object());
+    }
+  } catch (const pugi::xpath_exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return Node();
+}
+
+NodeList Node::SelectAll(std::u16string_view xpath) const {
+  NodeList nodes;
+  if (!node_) return nodes;
+  const pugi::xpath_query* query = Compiled(xpath);
+  if (!query) return nodes;
+  try {
+    pugi::xpath_node_set found = query->evaluate_node_set(Pugi(node_));
+    found.sort();
+    nodes.reserve(found.size());
+    for (const pugi::xpath_node& n : found) {
+      if (n.node()) nodes.emplace_back(n.node().internal_object());
+    }
+  } catch (const pugi::xpath_exception&) {
+    nodes.clear();
+  } catch (const std::bad_alloc&) {
+    nodes.clear();
+  }
+  return nodes;
+}
+
+Node Node::AppendChild(Node child) {
+  pugi::xml_node parent = Pugi(node_);
+  pugi::xml_node moved = Pugi(child.node_);
+  if (!parent || !moved || moved.type() == pugi::node_document) return Node();
+  if (parent.root() == moved.root()) {
+    // pugixml refuses a move into the node's own subtree by giving nothing.
+    return Node(parent.append_move(moved).internal_object());
+  }
+  return Node(parent.append_copy(moved).internal_object());
+}
+
+Node Node::AppendElement(std::u16string_view name) {
+  if (name.empty()) return Node();
+  std::string key = os::ToUtf8(name);
+  return Node(Pugi(node_).append_child(key.c_str()).internal_object());
+}
+
+bool Node::RemoveChild(Node child) {
+  if (!node_ || !child.node_) return false;
+  return Pugi(node_).remove_child(Pugi(child.node_));
+}
+
+std::u16string Node::Xml() const {
+  if (!node_) return {};
+  StringWriter writer;
+  Pugi(node_).print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return os::FromUtf8(writer.text);
+}
+
+}  // namespace xml
