@@ -1,0 +1,456 @@
+#include "platform/gfx/canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace gfx {
+namespace {
+
+constexpr Color kRgbMask = 0x00FFFFFF;
+
+// The remainder with the divisor's sign, so tiles repeat left of the origin.
+int FloorMod(int64_t value, int divisor) {
+  int64_t r = value % divisor;
+  return static_cast<int>(r < 0 ? r + divisor : r);
+}
+
+// Nearest neighbour: the source index whose span holds the centre of
+// destination pixel `offset` of `destLength`.
+int SampleIndex(int sourceStart, int sourceLength, int64_t offset, int destLength) {
+  return sourceStart +
+         static_cast<int>((2 * offset + 1) * sourceLength / (int64_t{2} * destLength));
+}
+
+uint8_t Mix(uint8_t under, uint8_t over, unsigned alpha) {
+  return static_cast<uint8_t>((under * (255 - alpha) + over * alpha + 127) / 255);
+}
+
+Color Blend(Color under, Color over, unsigned alpha) {
+  if (alpha >= 255) return over;
+  return Rgb(Mix(RedOf(under), RedOf(over), alpha), Mix(GreenOf(under), GreenOf(over), alpha),
+             Mix(BlueOf(under), BlueOf(over), alpha));
+}
+
+// A line of laid-out text: a range of the processed text and where the
+// prefix underline falls in it.
+struct TextLine {
+  size_t begin = 0;
+  size_t end = 0;
+  int width = 0;
+};
+
+}  // namespace
+
+Brush Brush::Solid(Color color) {
+  Brush brush;
+  brush.solid_ = true;
+  brush.color_ = color;
+  return brush;
+}
+
+Brush Brush::Pattern(const Bitmap& tile) {
+  Brush brush;
+  if (!tile.IsEmpty()) brush.pattern_ = std::make_shared<const Bitmap>(tile.Clone());
+  return brush;
+}
+
+Canvas::Canvas(Bitmap& target) : target_(&target), clip_(target.Bounds()) {}
+
+void Canvas::SetClip(const Rect& logical) {
+  clip_ = ToBitmap(logical).Intersect(target_->Bounds());
+}
+void Canvas::IntersectClip(const Rect& logical) {
+  clip_ = clip_.Intersect(ToBitmap(logical));
+}
+void Canvas::ResetClip() {
+  clip_ = target_->Bounds();
+}
+
+Pen Canvas::SelectPen(const Pen& pen) {
+  return std::exchange(pen_, pen);
+}
+Brush Canvas::SelectBrush(const Brush& brush) {
+  return std::exchange(brush_, brush);
+}
+const Font* Canvas::SelectFont(const Font* font) {
+  return std::exchange(font_, font);
+}
+Color Canvas::SetTextColor(Color color) {
+  return std::exchange(textColor_, color);
+}
+Color Canvas::SetBackgroundColor(Color color) {
+  return std::exchange(backgroundColor_, color);
+}
+BackgroundMode Canvas::SetBackgroundMode(BackgroundMode mode) {
+  return std::exchange(backgroundMode_, mode);
+}
+
+Color Canvas::GetPixel(Point p) const {
+  return target_->GetPixel(p.x + origin_.x, p.y + origin_.y);
+}
+
+void Canvas::SetPixel(Point p, Color color) {
+  Point b{p.x + origin_.x, p.y + origin_.y};
+  if (clip_.Contains(b)) target_->Row(b.y)[b.x] = color;
+}
+
+void Canvas::FillRect(const Rect& rect, const Brush& brush) {
+  FillBitmapRect(ToBitmap(rect), brush);
+}
+
+void Canvas::FillBitmapRect(const Rect& bitmapRect, const Brush& brush) {
+  Rect r = bitmapRect.Intersect(clip_);
+  if (r.IsEmpty() || brush.IsNull()) return;
+  if (brush.IsSolid()) {
+    for (int y = r.top; y < r.bottom; ++y)
+      std::fill(target_->Row(y) + r.left, target_->Row(y) + r.right, brush.color());
+    return;
+  }
+  const Bitmap& tile = *brush.pattern();
+  int tw = tile.width();
+  int th = tile.height();
+  for (int y = r.top; y < r.bottom; ++y) {
+    const Color* source = tile.Row(FloorMod(int64_t{y} - origin_.y, th));
+    Color* out = target_->Row(y);
+    int tx = FloorMod(int64_t{r.left} - origin_.x, tw);
+    for (int x = r.left; x < r.right;) {
+      int run = std::min(tw - tx, r.right - x);
+      std::copy_n(source + tx, run, out + x);
+      x += run;
+      tx = 0;
+    }
+  }
+}
+
+void Canvas::StampPen(int x, int y) {
+  int w = pen_.width;
+  if (w == 1) {
+    if (clip_.Contains({x, y})) target_->Row(y)[x] = pen_.color;
+    return;
+  }
+  Rect dot = Rect::FromSize(x - w / 2, y - w / 2, w, w).Intersect(clip_);
+  for (int row = dot.top; row < dot.bottom; ++row) {
+    std::fill(target_->Row(row) + dot.left, target_->Row(row) + dot.right, pen_.color);
+  }
+}
+
+void Canvas::Line(Point from, Point to, bool includeLast) {
+  int64_t x = from.x;
+  int64_t y = from.y;
+  int64_t dx = std::llabs(int64_t{to.x} - from.x);
+  int64_t dy = -std::llabs(int64_t{to.y} - from.y);
+  int sx = from.x < to.x ? 1 : -1;
+  int sy = from.y < to.y ? 1 : -1;
+  int64_t error = dx + dy;
+  while (true) {
+    bool last = x == to.x && y == to.y;
+    if (last && !includeLast) return;
+    StampPen(static_cast<int>(x), static_cast<int>(y));
+    if (last) return;
+    int64_t twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
+}
+
+void Canvas::Polyline(std::span<const Point> points) {
+  if (pen_.width <= 0 || points.size() < 2) return;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    Point a{points[i].x + origin_.x, points[i].y + origin_.y};
+    Point b{points[i + 1].x + origin_.x, points[i + 1].y + origin_.y};
+    Line(a, b, pen_.width > 1);
+  }
+}
+
+void Canvas::FrameRect(const Rect& r) {
+  const Point corners[] = {
+      {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
+  Polyline(corners);
+}
+
+bool Canvas::CopyFrom(const Rect& dest, const Bitmap& source, const Rect& sourceRect, bool keyed,
+                      Color key) {
+  if (source.IsEmpty() || dest.IsEmpty() || sourceRect.IsEmpty()) return false;
+  if (&source == target_) {
+    // Copying within one bitmap reads the pixels as they were before.
+    Bitmap before = source.Clone();
+    if (before.IsEmpty()) return false;
+    return CopyFrom(dest, before, sourceRect, keyed, key);
+  }
+  Rect d = ToBitmap(dest);
+  Rect visible = d.Intersect(clip_);
+  if (visible.IsEmpty()) return true;
+  int dw = d.Width();
+  int dh = d.Height();
+  int sw = sourceRect.Width();
+  int sh = sourceRect.Height();
+  key &= kRgbMask;
+
+  std::vector<int> columns(visible.Width());
+  for (int x = visible.left; x < visible.right; ++x) {
+    int sx = SampleIndex(sourceRect.left, sw, int64_t{x} - d.left, dw);
+    columns[x - visible.left] = sx >= 0 && sx < source.width() ? sx : -1;
+  }
+  bool straight = sw == dw && !keyed;
+  for (int y = visible.top; y < visible.bottom; ++y) {
+    int sy = SampleIndex(sourceRect.top, sh, int64_t{y} - d.top, dh);
+    if (sy < 0 || sy >= source.height()) continue;
+    const Color* in = source.Row(sy);
+    Color* out = target_->Row(y);
+    if (straight) {
+      // Same width: the mapped columns are one contiguous run, minus the ends
+      // that fall outside the source.
+      int first = 0;
+      int count = visible.Width();
+      while (first < count && columns[first] < 0) ++first;
+      while (count > first && columns[count - 1] < 0) --count;
+      if (first < count)
+        std::memcpy(out + visible.left + first, in + columns[first],
+                    sizeof(Color) * (count - first));
+      continue;
+    }
+    for (int i = 0; i < visible.Width(); ++i) {
+      int sx = columns[i];
+      if (sx < 0) continue;
+      Color c = in[sx];
+      if (keyed && (c & kRgbMask) == key) continue;
+      out[visible.left + i] = c;
+    }
+  }
+  return true;
+}
+
+bool Canvas::Copy(const Rect& dest, const Bitmap& source, Point sourceTopLeft) {
+  Rect sourceRect = Rect::FromSize(sourceTopLeft.x, sourceTopLeft.y, dest.Width(), dest.Height());
+  return CopyFrom(dest, source, sourceRect, false, 0);
+}
+
+bool Canvas::StretchCopy(const Rect& dest, const Bitmap& source, const Rect& sourceRect) {
+  return CopyFrom(dest, source, sourceRect, false, 0);
+}
+
+bool Canvas::TransparentCopy(const Rect& dest, const Bitmap& source, const Rect& sourceRect,
+                             Color key) {
+  return CopyFrom(dest, source, sourceRect, true, key);
+}
+
+bool Canvas::Copy(const Rect& dest, const Canvas& source, Point sourceTopLeft) {
+  Point p{sourceTopLeft.x + source.origin_.x, sourceTopLeft.y + source.origin_.y};
+  return Copy(dest, *source.target_, p);
+}
+
+bool Canvas::StretchCopy(const Rect& dest, const Canvas& source, const Rect& sourceRect) {
+  return StretchCopy(dest, *source.target_, source.ToBitmap(sourceRect));
+}
+
+bool Canvas::TransparentCopy(const Rect& dest, const Canvas& source, const Rect& sourceRect,
+                             Color key) {
+  return TransparentCopy(dest, *source.target_, source.ToBitmap(sourceRect), key);
+}
+
+// ---- text ----
+
+Size Canvas::TextExtent(std::u16string_view text) const {
+  if (!font_) return {};
+  return {font_->TextWidth(text), font_->Height()};
+}
+
+void Canvas::TextOut(Point topLeft, std::u16string_view text) {
+  if (!font_) return;
+  DrawLine(topLeft.x + origin_.x, topLeft.y + origin_.y, text, clip_, -1);
+}
+
+void Canvas::DrawLine(int x, int y, std::u16string_view text, const Rect& clip, int underline) {
+  const Font& font = *font_;
+  int baseline = y + font.Ascent();
+  if (backgroundMode_ == BackgroundMode::kOpaque) {
+    FillBitmapRect(Rect{x, y, x + font.TextWidth(text), y + font.Height()}.Intersect(clip),
+                   Brush::Solid(backgroundColor_));
+  }
+  int penX = x;
+  int index = 0;
+  for (size_t i = 0; i < text.size(); ++index) {
+    const Glyph& glyph = *font.GlyphOf(NextCodePoint(text, i));
+    Rect box = Rect::FromSize(penX + glyph.left, baseline - glyph.top, glyph.width, glyph.height);
+    Rect ink = box.Intersect(clip);
+    for (int row = ink.top; row < ink.bottom; ++row) {
+      const uint8_t* coverage = glyph.coverage.data() + (row - box.top) * glyph.width - box.left;
+      Color* out = target_->Row(row);
+      for (int col = ink.left; col < ink.right; ++col) {
+        if (coverage[col]) out[col] = Blend(out[col], textColor_, coverage[col]);
+      }
+    }
+    if (index == underline) {
+      int lineY = baseline + std::max(1, font.Descent() / 3);
+      Rect bar = Rect{penX, lineY, penX + glyph.advance, lineY + 1}.Intersect(clip);
+      if (!bar.IsEmpty())
+        std::fill(target_->Row(bar.top) + bar.left, target_->Row(bar.top) + bar.right, textColor_);
+    }
+    penX += glyph.advance;
+  }
+}
+
+int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
+  if (!font_) {
+    if (flags & DT_CALCRECT) rect = {rect.left, rect.top, rect.left, rect.top};
+    return 0;
+  }
+  const Font& font = *font_;
+  const bool singleLine = flags & DT_SINGLELINE;
+
+  // Prefix marks go, and in single-line mode so do line ends; `marked` is
+  // the index of the underlined character in the result (the last "&x" wins,
+  // as one mnemonic per text is all the phone shows).
+  std::u16string shown;
+  shown.reserve(text.size());
+  size_t marked = std::u16string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (singleLine && (c == u'\r' || c == u'\n')) continue;
+    if (c == u'&' && !(flags & DT_NOPREFIX)) {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        shown += u'&';
+        ++i;
+      } else if (i + 1 < text.size()) {
+        marked = shown.size();
+      }
+      continue;
+    }
+    shown += c;
+  }
+
+  // Advances per UTF-16 unit (the second unit of a pair gets 0).
+  std::vector<int> advance(shown.size(), 0);
+  for (size_t i = 0; i < shown.size();) {
+    size_t start = i;
+    advance[start] = font.GlyphOf(NextCodePoint(shown, i))->advance;
+  }
+  auto widthOf = [&](size_t begin, size_t end) {
+    int w = 0;
+    for (size_t i = begin; i < end; ++i) w += advance[i];
+    return w;
+  };
+
+  std::vector<TextLine> lines;
+  const int maxWidth = rect.Width();
+  auto addParagraph = [&](size_t begin, size_t end) {
+    if (!(flags & DT_WORDBREAK) || singleLine) {
+      lines.push_back({begin, end, widthOf(begin, end)});
+      return;
+    }
+    size_t start = begin;
+    do {
+      // Words go on the line while they fit; the first word always goes.
+      size_t cut = start;
+      size_t i = start;
+      while (true) {
+        size_t wordEnd = i;
+        while (wordEnd < end && shown[wordEnd] != u' ') ++wordEnd;
+        if (cut != start && widthOf(start, wordEnd) > maxWidth) break;
+        cut = wordEnd;
+        i = wordEnd;
+        while (i < end && shown[i] == u' ') ++i;
+        if (i >= end) break;
+      }
+      lines.push_back({start, cut, widthOf(start, cut)});
+      start = cut;
+      while (start < end && shown[start] == u' ') ++start;
+    } while (start < end);
+  };
+  if (singleLine) {
+    addParagraph(0, shown.size());
+  } else {
+    size_t begin = 0;
+    for (size_t i = 0; i <= shown.size(); ++i) {
+      if (i < shown.size() && shown[i] != u'\n' && shown[i] != u'\r') continue;
+      addParagraph(begin, i);
+      if (i + 1 < shown.size() && shown[i] == u'\r' && shown[i + 1] == u'\n') ++i;
+      begin = i + 1;
+    }
+  }
+
+  const int lineHeight = font.Height();
+  const int total = lineHeight * static_cast<int>(lines.size());
+  if (flags & DT_CALCRECT) {
+    int widest = 0;
+    for (const TextLine& line : lines) widest = std::max(widest, line.width);
+    rect.right = rect.left + widest;
+    rect.bottom = rect.top + total;
+    return total;
+  }
+
+  int top = rect.top;
+  if (flags & DT_VCENTER) {
+    top = rect.top + (rect.Height() - total) / 2;
+  } else if (flags & DT_BOTTOM) {
+    top = rect.bottom - total;
+  }
+  Rect clip = (flags & DT_NOCLIP) ? clip_ : ToBitmap(rect).Intersect(clip_);
+  static constexpr std::u16string_view kEllipsis = u"...";
+  for (const TextLine& line : lines) {
+    std::u16string_view part(shown.data() + line.begin, line.end - line.begin);
+    size_t kept = line.end;  // end of the text's own characters on the line
+    std::u16string shortened;
+    int width = line.width;
+    if ((flags & DT_END_ELLIPSIS) && width > maxWidth) {
+      int room = maxWidth - font.TextWidth(kEllipsis);
+      while (kept > line.begin && width > room) width -= advance[--kept];
+      shortened = std::u16string(shown, line.begin, kept - line.begin) + std::u16string(kEllipsis);
+      part = shortened;
+      width = font.TextWidth(part);
+    }
+    int x = rect.left;
+    if (flags & DT_CENTER) {
+      x = rect.left + (rect.Width() - width) / 2;
+    } else if (flags & DT_RIGHT) {
+      x = rect.right - width;
+    }
+    int underline = -1;
+    if (marked != std::u16string::npos && marked >= line.begin && marked < kept) {
+      // DrawLine counts code points, not UTF-16 units.
+      underline = 0;
+      for (size_t i = line.begin; i < marked;) {
+        NextCodePoint(shown, i);
+        ++underline;
+      }
+    }
+    DrawLine(x + origin_.x, top + origin_.y, part, clip, underline);
+    top += lineHeight;
+  }
+  return total;
+}
+
+// ---- state saver ----
+
+CanvasState::CanvasState(Canvas& canvas)
+    : canvas_(canvas),
+      clip_(canvas.clip_),
+      origin_(canvas.origin_),
+      pen_(canvas.pen_),
+      brush_(canvas.brush_),
+      font_(canvas.font_),
+      textColor_(canvas.textColor_),
+      backgroundColor_(canvas.backgroundColor_),
+      backgroundMode_(canvas.backgroundMode_) {}
+
+CanvasState::~CanvasState() {
+  canvas_.clip_ = clip_;
+  canvas_.origin_ = origin_;
+  canvas_.pen_ = pen_;
+  canvas_.brush_ = brush_;
+  canvas_.font_ = font_;
+  canvas_.textColor_ = textColor_;
+  canvas_.backgroundColor_ = backgroundColor_;
+  canvas_.backgroundMode_ = backgroundMode_;
+}
+
+}  // namespace gfx
