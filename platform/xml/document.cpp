@@ -142,6 +142,7 @@ ParseResult Document::Parse(std::u16string_view text) {
 ParseResult Document::ParseUtf8(std::string_view text) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   impl_->tree.reset();
+  impl_->detached.reset();
   impl_->buffer.clear();
   try {
     impl_->buffer.assign(text);
@@ -193,6 +194,7 @@ ParseResult Document::ParseBytes(std::string bytes) {
 ParseResult Document::Load(std::u16string_view phonePath) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   impl_->tree.reset();
+  impl_->detached.reset();
   impl_->buffer.clear();
   os::File file = os::File::OpenForRead(phonePath);
   if (!file.IsOpen()) return Failure(ParseStatus::kFileNotFound, "cannot open the file");

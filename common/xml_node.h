@@ -1,0 +1,135 @@
+// Handles over the XML DOM: a node, a list of nodes and an attribute. They
+// are cheap values; an invalid handle is valid to use and finds nothing.
+//
+// Handles must not outlive the XmlDocument they came from. Where that rule
+// is broken the handle still does no harm: it keeps the DOM it points into
+// alive, so it reads the content it was made on (also across a reload of
+// the document). What it cannot survive is the removal of its node: after
+// RemoveChild, handles on the removed node or inside it must not be used.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/xml/document.h"
+#include "platform/xml/node.h"
+
+namespace common {
+
+class XmlDocument;
+class XmlNodeList;
+
+class XmlAttribute {
+ public:
+  // The empty attribute: no name, and GetValue gives no string.
+  XmlAttribute() = default;
+  XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute attribute);
+  XmlAttribute(const XmlAttribute&) = default;
+  XmlAttribute& operator=(const XmlAttribute&) = default;
+  XmlAttribute(XmlAttribute&&) noexcept = default;
+  XmlAttribute& operator=(XmlAttribute&&) noexcept = default;
+  virtual ~XmlAttribute();
+
+  const std::u16string& GetName() const { return name_; }
+  // The value taken when the handle was made, or the last SetValue.
+  const std::optional<std::u16string>& GetValue() const { return value_; }
+  // What every caller does with a missing value: the empty string.
+  std::u16string GetValueOrEmpty() const { return value_.value_or(std::u16string()); }
+  // Stores the text here and, when the handle has a node, in the DOM.
+  void SetValue(std::u16string_view text);
+
+ private:
+  std::shared_ptr<xml::Document> dom_;
+  xml::Attribute node_;
+  std::u16string name_;
+  std::optional<std::u16string> value_;
+};
+
+class XmlNode {
+ public:
+  XmlNode() = default;
+  XmlNode(XmlDocument* owner, std::shared_ptr<xml::Document> dom, xml::Node node);
+  // A copy shares the owner and the node and starts without a children cache.
+  XmlNode(const XmlNode& other);
+  XmlNode& operator=(const XmlNode& other);
+  XmlNode(XmlNode&& other) noexcept;
+  XmlNode& operator=(XmlNode&& other) noexcept;
+  virtual ~XmlNode();
+
+  bool IsValid() const { return owner_ != nullptr && node_.IsValid(); }
+
+  XmlNode SelectNode(std::u16string_view xpath) const;
+  XmlNodeList SelectNodes(std::u16string_view xpath) const;
+  // The first child `element` that carries the attribute `attribute`.
+  XmlNode SelectWithAttribute(std::u16string_view element, std::u16string_view attribute) const;
+
+  // The node's children, fetched on the first call and owned by this node.
+  // Appending or removing a child through this node brings the same list up
+  // to date. Never null.
+  XmlNodeList* Children();
+
+  // The attribute `name`, or else the `Value` of the first child element
+  // `Property` whose `Name` is `name` (itself looked up the same way).
+  XmlAttribute Attribute(std::u16string_view name) const;
+  // Puts an attribute `name` with an empty value on the element, replacing
+  // one of that name.
+  XmlAttribute AddAttribute(std::u16string_view name);
+
+  // An element of the owner's document, not in the tree yet.
+  XmlNode CreateElement(std::u16string_view name) const;
+  // Appends the child as the last child (a node of this document moves) and
+  // returns the handle on the node now in the tree: for a created or cloned
+  // node, that is a new handle and only it refers to the node in the tree.
+  XmlNode AppendChild(const XmlNode& child);
+  XmlNode AppendElement(std::u16string_view name);
+  // AppendElement(element) with the attributes "name" and "value".
+  XmlNode AppendNameValue(std::u16string_view name, std::u16string_view value,
+                          std::u16string_view element);
+  // Always true, as callers expect; a node that is no child is left alone.
+  bool RemoveChild(const XmlNode& child);
+  XmlNode Clone() const;
+
+  std::u16string GetName() const;
+  std::u16string GetXml() const;
+  // The first text child's content; empty when there is none.
+  std::u16string GetText() const;
+
+  // The platform node (for the platform's own readers and for tests).
+  xml::Node Raw() const { return node_; }
+
+ protected:
+  XmlDocument* owner_ = nullptr;
+  std::shared_ptr<xml::Document> dom_;
+  xml::Node node_;
+  // The element whose attributes this handle reads; empty for other nodes.
+  xml::Node attributes_;
+
+ private:
+  void RefreshChildren();
+
+  std::unique_ptr<XmlNodeList> childrenCache_;
+};
+
+class XmlNodeList {
+ public:
+  XmlNodeList() = default;
+  XmlNodeList(XmlDocument* owner, std::shared_ptr<xml::Document> dom, xml::NodeList nodes);
+  XmlNodeList(const XmlNodeList&) = default;
+  XmlNodeList& operator=(const XmlNodeList&) = default;
+  XmlNodeList(XmlNodeList&&) noexcept = default;
+  XmlNodeList& operator=(XmlNodeList&&) noexcept = default;
+  virtual ~XmlNodeList();
+
+  int Count() const { return list_ ? static_cast<int>(list_->size()) : 0; }
+  // An invalid handle for an index outside 0 .. Count() - 1.
+  XmlNode Item(int index) const;
+
+ private:
+  std::shared_ptr<const xml::NodeList> list_;
+  XmlDocument* owner_ = nullptr;
+  std::shared_ptr<xml::Document> dom_;
+};
+
+}  // namespace common
