@@ -10,6 +10,7 @@ namespace os {
 namespace {
 
 constexpr int kBusyTimeoutMs = 30000;
+constexpr int kOpenRetryMs = 5;
 
 }  // namespace
 
@@ -18,7 +19,9 @@ Statement::Statement(PhoneDatabase& db, const char* sql) {
   if (last_ != SQLITE_OK) stmt_ = nullptr;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::Bind(int index, int64_t value) {
   if (stmt_) sqlite3_bind_int64(stmt_, index, value);
@@ -26,14 +29,14 @@ Statement& Statement::Bind(int index, int64_t value) {
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
-  if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_TRANSIENT);
+  if (stmt_)
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   return *this;
 }
 
 Statement& Statement::BindBlob(int index, const void* data, size_t size) {
-  if (stmt_) sqlite3_bind_blob(stmt_, index, size ? data : "", static_cast<int>(size),
-                               SQLITE_TRANSIENT);
+  if (stmt_)
+    sqlite3_bind_blob(stmt_, index, size ? data : "", static_cast<int>(size), SQLITE_TRANSIENT);
   return *this;
 }
 
@@ -61,7 +64,9 @@ void Statement::Reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-int64_t Statement::Int(int column) const { return stmt_ ? sqlite3_column_int64(stmt_, column) : 0; }
+int64_t Statement::Int(int column) const {
+  return stmt_ ? sqlite3_column_int64(stmt_, column) : 0;
+}
 
 std::string Statement::Text(int column) const {
   if (!stmt_) return {};
@@ -107,7 +112,9 @@ PhoneDatabase* PhoneDatabase::Current() {
   return db;
 }
 
-void PhoneDatabase::CloseThreadConnections() { ThreadConnections().clear(); }
+void PhoneDatabase::CloseThreadConnections() {
+  ThreadConnections().clear();
+}
 
 PhoneDatabase* PhoneDatabase::Open(const std::string& file) {
   sqlite3* handle = nullptr;
@@ -118,15 +125,21 @@ PhoneDatabase* PhoneDatabase::Open(const std::string& file) {
   }
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
   auto* db = new PhoneDatabase(handle);
-  // A file that is not a database fails here, on the first real read.
-  if (!db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
-    delete db;
-    return nullptr;
+  // A file that is not a database fails here, on the first real read. Making
+  // a new database WAL takes a lock the busy handler does not wait for, so
+  // processes opening a fresh phone at the same moment retry here instead.
+  for (int waited = 0;; waited += kOpenRetryMs) {
+    if (db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) return db;
+    if ((sqlite3_errcode(handle) & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) break;
+    sqlite3_sleep(kOpenRetryMs);
   }
-  return db;
+  delete db;
+  return nullptr;
 }
 
-PhoneDatabase::~PhoneDatabase() { sqlite3_close(db_); }
+PhoneDatabase::~PhoneDatabase() {
+  sqlite3_close(db_);
+}
 
 bool PhoneDatabase::Exec(const char* sql) {
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
