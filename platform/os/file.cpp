@@ -27,6 +27,10 @@ struct HostEntry {
   struct stat st {};
 };
 
+bool NamesFolder(std::u16string_view phonePath) {
+  return phonePath.size() > 1 && phonePath.back() == u'\\';
+}
+
 // Resolves a phone path and looks at what the host has there.
 bool Locate(std::u16string_view phonePath, HostEntry& entry) {
   if (!ResolvePhonePath(phonePath, entry.path)) return false;
@@ -44,6 +48,8 @@ bool Locate(std::u16string_view phonePath, HostEntry& entry) {
   entry.kind = S_ISREG(st.st_mode)   ? Kind::kFile
                : S_ISDIR(st.st_mode) ? Kind::kFolder
                                      : Kind::kOther;
+  // "\a.txt\" names a folder, and there is none.
+  if (entry.kind != Kind::kFolder && NamesFolder(phonePath)) entry.kind = Kind::kMissing;
   return true;
 }
 
@@ -89,7 +95,7 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(std::u16string_view phonePath, uint32_t access, uint32_t /*share*/,
                 Disposition disposition) {
   HostEntry entry;
-  if (!Locate(phonePath, entry)) return File();
+  if (NamesFolder(phonePath) || !Locate(phonePath, entry)) return File();
   bool exists = entry.kind != Kind::kMissing;
   // Folders, devices and pipes are no files (a pipe would block the opener).
   if (exists && entry.kind != Kind::kFile) return File();
@@ -199,8 +205,7 @@ bool File::Close() {
 
 bool DeleteFile(std::u16string_view phonePath) {
   HostEntry entry;
-  if (!Locate(phonePath, entry) || entry.kind == Kind::kMissing || entry.kind == Kind::kFolder)
-    return false;
+  if (!Locate(phonePath, entry) || entry.kind != Kind::kFile) return false;
   if (IsReadOnly(phonePath)) return false;
   if (::unlink(entry.path.c_str()) != 0) return false;
   ForgetAttributes(phonePath);
@@ -241,7 +246,7 @@ bool ReplaceFile(std::u16string_view from, std::u16string_view to) {
   if (IsRoot(from) || IsRoot(to)) return false;
   HostEntry source;
   HostEntry target;
-  if (!Locate(from, source) || !Locate(to, target)) return false;
+  if (NamesFolder(to) || !Locate(from, source) || !Locate(to, target)) return false;
   if (source.kind != Kind::kFile) return false;
   if (target.kind != Kind::kMissing) {
     if (target.kind != Kind::kFile || IsReadOnly(to)) return false;
