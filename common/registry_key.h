@@ -26,19 +26,19 @@ class RegistryKey {
 
   bool IsOpen() const { return key_.valid(); }
 
-  // A null `name` or `text` (nullptr, not the empty text, which names the
-  // key's default value) makes these fail at once without touching the
-  // registry.
+  // A null `name` or `text` (nullptr; the empty name is the key's default
+  // value) makes GetString, SetString, SetNumber, GetStringList and
+  // SetStringList fail at once without touching the registry.
   //
   // The text up to its first zero character. When the value is missing or
   // unreadable: with a default, the default is written back and returned;
   // without one, the empty text is returned and nothing is written.
   std::u16string GetString(const char16_t* name, const char16_t* defaultText = nullptr);
   bool SetString(const char16_t* name, const char16_t* text);
-  // The value's first four bytes as a number, whatever its type (a null
-  // `name` reads the key's default value). When the
-  // value is missing or unreadable, the default is written back (unless it
-  // is kNoStoreDefault) and returned.
+  // The value's first four bytes as a number, whatever its type; a null
+  // `name` reads the key's default value. When the value is missing or
+  // unreadable, the default is written back (unless it is kNoStoreDefault)
+  // and returned.
   uint32_t GetNumber(const char16_t* name, uint32_t defaultValue);
   bool SetNumber(const char16_t* name, uint32_t value);
   // Appends the value's strings to `list`; the first empty string ends them.

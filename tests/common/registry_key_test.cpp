@@ -124,9 +124,12 @@ TEST_F(RegistryKeyTest, ANullNameOrTextFailsWithoutTouchingTheRegistry) {
   EXPECT_FALSE(key_.GetStringList(nullptr, list));
   EXPECT_FALSE(key_.SetStringList(nullptr, {u"a"}));
   EXPECT_EQ(ValueCount(), 0u);
-  // The empty name is a name: the key's default value.
+  // The empty name is a name: the key's default value. GetNumber, as the
+  // phone's query does, takes a null name for it too.
   EXPECT_TRUE(key_.SetString(u"", u"unnamed"));
   EXPECT_EQ(key_.GetString(u""), u"unnamed");
+  EXPECT_TRUE(key_.SetNumber(u"", 8));
+  EXPECT_EQ(key_.GetNumber(nullptr, 3), 8u);
 }
 
 TEST_F(RegistryKeyTest, StringListWalksStopAtAnEmptyStringAndTheValuesEnd) {
