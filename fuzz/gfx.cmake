@@ -1,0 +1,1 @@
+stylekit_fuzz(image_decoder LIBS platform_gfx)
