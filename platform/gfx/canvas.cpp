@@ -260,12 +260,12 @@ bool Canvas::TransparentCopy(const Rect& dest, const Canvas& source, const Rect&
 // ---- text ----
 
 Size Canvas::TextExtent(std::u16string_view text) const {
-  if (!font_) return {};
+  if (!HasFont()) return {};
   return {font_->TextWidth(text), font_->Height()};
 }
 
 void Canvas::TextOut(Point topLeft, std::u16string_view text) {
-  if (!font_) return;
+  if (!HasFont()) return;
   DrawLine(topLeft.x + origin_.x, topLeft.y + origin_.y, text, clip_, -1);
 }
 
@@ -300,7 +300,7 @@ void Canvas::DrawLine(int x, int y, std::u16string_view text, const Rect& clip, 
 }
 
 int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
-  if (!font_) {
+  if (!HasFont()) {
     if (flags & DT_CALCRECT) rect = {rect.left, rect.top, rect.left, rect.top};
     return 0;
   }

@@ -157,6 +157,7 @@ class Canvas {
 
  private:
   friend class CanvasState;
+  bool HasFont() const { return font_ && font_->IsValid(); }
   Rect ToBitmap(const Rect& logical) const { return logical.Offset(origin_.x, origin_.y); }
   void FillBitmapRect(const Rect& bitmapRect, const Brush& brush);
   void StampPen(int x, int y);

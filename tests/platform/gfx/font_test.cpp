@@ -1,0 +1,143 @@
+#include "platform/gfx/font.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gfx {
+namespace {
+
+TEST(Font, PositiveHeightIsTheCellHeight) {
+  for (int height : {8, 11, 12, 13, 14, 16, 20, 33}) {
+    Font font(height);
+    ASSERT_TRUE(font.IsValid());
+    EXPECT_EQ(font.Height(), height) << height;
+    EXPECT_EQ(font.Ascent() + font.Descent(), height);
+    EXPECT_GT(font.Ascent(), font.Descent());
+  }
+}
+
+TEST(Font, NegativeHeightIsTheCharacterHeight) {
+  // The cell holds the em plus the face's line gap, so it is taller than the
+  // character height, and a capital stays within the ascent.
+  for (int height : {-10, -12, -13, -15, -24}) {
+    Font font(height);
+    ASSERT_TRUE(font.IsValid());
+    EXPECT_GT(font.Height(), -height) << height;
+    EXPECT_LT(font.Height(), -height * 3 / 2 + 2) << height;
+    const Glyph* capital = font.GlyphOf(U'H');
+    EXPECT_LE(capital->top, font.Ascent());
+    EXPECT_GE(capital->top, -height * 6 / 10);
+  }
+  EXPECT_GT(Font(-24).Height(), Font(-12).Height());
+  EXPECT_EQ(Font(0).Height(), Font(-12).Height());
+}
+
+TEST(Font, WeightAndFamilyPickTheFace) {
+  std::u16string sample = u"Темы оформления";
+  EXPECT_GT(Font(-13, kFontWeightBold).TextWidth(sample), Font(-13).TextWidth(sample));
+  EXPECT_EQ(Font(-13, kFontWeightSemiBold).TextWidth(sample),
+            Font(-13, kFontWeightBold).TextWidth(sample));
+  Font mono(-13, kFontWeightNormal, FontFamily::kModern);
+  EXPECT_EQ(mono.TextWidth(u"iii"), mono.TextWidth(u"WWW"));
+  Font sans(-13);
+  EXPECT_LT(sans.TextWidth(u"iii"), sans.TextWidth(u"WWW"));
+  // A face the phone does not have falls back to its sans-serif.
+  EXPECT_EQ(Font(-13, kFontWeightNormal, FontFamily::kSwiss, u"Tahoma").TextWidth(sample),
+            sans.TextWidth(sample));
+  EXPECT_GT(sans.AverageCharWidth(), 3);
+  EXPECT_LT(sans.AverageCharWidth(), 10);
+}
+
+TEST(Font, CyrillicLettersHaveTheirOwnGlyphs) {
+  Font font(-13);
+  // A character the face lacks renders the face's replacement box; every
+  // Cyrillic letter must differ from it.
+  const Glyph* missing = font.GlyphOf(0x10FFFD);
+  for (char32_t c :
+       std::u32string(U"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя")) {
+    const Glyph* glyph = font.GlyphOf(c);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_GT(glyph->width, 0) << static_cast<int>(c);
+    EXPECT_GT(glyph->advance, 0);
+    EXPECT_FALSE(glyph->width == missing->width && glyph->height == missing->height &&
+                 glyph->coverage == missing->coverage)
+        << static_cast<int>(c);
+  }
+}
+
+TEST(Font, GlyphsAreRenderedOnce) {
+  Font font(-12);
+  const Glyph* first = font.GlyphOf(U'Ж');
+  EXPECT_EQ(font.GlyphOf(U'Ж'), first);
+  // Another font of the same face and size shares the rendered glyphs.
+  Font again(-12);
+  EXPECT_EQ(again.GlyphOf(U'Ж'), first);
+  Font moved = std::move(again);
+  EXPECT_EQ(moved.GlyphOf(U'Ж'), first);
+}
+
+TEST(Font, ControlCharactersTakeNoRoom) {
+  Font font(-12);
+  EXPECT_EQ(font.TextWidth(u"a\tb\x01"), font.TextWidth(u"ab"));
+  EXPECT_EQ(font.TextWidth(u""), 0);
+}
+
+TEST(Font, EmptyFontGivesNothing) {
+  Font font;
+  EXPECT_FALSE(font.IsValid());
+  EXPECT_EQ(font.Height(), 0);
+  EXPECT_EQ(font.AverageCharWidth(), 0);
+  EXPECT_EQ(font.GlyphOf(U'A'), nullptr);
+  EXPECT_EQ(font.TextWidth(u"Привет"), 0);
+}
+
+TEST(Font, ExtremeHeightsStayBounded) {
+  for (int height : {1, -1, 100000, -100000, INT32_MIN + 1}) {
+    Font font(height);
+    EXPECT_TRUE(font.IsValid()) << height;
+    EXPECT_LE(font.Height(), 1024) << height;
+    EXPECT_NE(font.GlyphOf(U'W'), nullptr);
+  }
+}
+
+TEST(Font, ThreadsShareFacesSafely) {
+  std::vector<std::thread> threads;
+  std::vector<int> widths(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &widths] {
+      int total = 0;
+      for (int round = 0; round < 20; ++round) {
+        Font font(-11 - round % 3);
+        total += font.TextWidth(u"Съешь же ещё этих мягких французских булок");
+      }
+      widths[t] = total;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int w : widths) EXPECT_EQ(w, widths[0]);
+}
+
+TEST(Font, NextCodePointDecodesUtf16) {
+  struct Case {
+    std::u16string text;
+    std::u32string expected;
+  };
+  const Case cases[] = {
+      {u"Aж", U"Aж"},
+      {u"\U0001F600x", U"\U0001F600x"},
+      {std::u16string(1, char16_t(0xD800)) + u"x", U"\uFFFDx"},
+      {u"x" + std::u16string(1, char16_t(0xDC00)), U"x\uFFFD"},
+      {std::u16string(1, char16_t(0xD83D)), U"\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    std::u32string decoded;
+    for (size_t i = 0; i < c.text.size();) decoded += NextCodePoint(c.text, i);
+    EXPECT_EQ(decoded, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace gfx
