@@ -1,0 +1,1 @@
+stylekit_fuzz(png LIBS platform_gfx)
