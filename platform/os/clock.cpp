@@ -46,14 +46,26 @@ PhoneDatabase* ClockDatabase() {
   return db;
 }
 
+int64_t ReadOffset(PhoneDatabase& db) {
+  Statement query(db, "SELECT offset_ms FROM phone_clock WHERE id = 1");
+  return query.Step() ? query.Int(0) : 0;
+}
+
 bool WriteOffset(int64_t ms, bool add) {
   PhoneDatabase* db = ClockDatabase();
   if (!db) return false;
-  Statement update(*db, add ? "INSERT INTO phone_clock(id, offset_ms) VALUES (1, ?1)"
-                              " ON CONFLICT(id) DO UPDATE SET offset_ms = offset_ms + ?1"
-                            : "INSERT INTO phone_clock(id, offset_ms) VALUES (1, ?1)"
-                              " ON CONFLICT(id) DO UPDATE SET offset_ms = ?1");
-  return update.Bind(1, ms).Run();
+  // Read and written in one write transaction, so that two processes moving
+  // the time at once both count.
+  PhoneDatabase::Transaction transaction(*db);
+  if (!transaction.ok()) return false;
+  const int64_t current = ReadOffset(*db);
+  if (ms < -kMaxPhoneTimeOffset || ms > kMaxPhoneTimeOffset) return false;
+  const int64_t offset = add ? current + ms : ms;
+  if (offset < -kMaxPhoneTimeOffset || offset > kMaxPhoneTimeOffset) return false;
+  Statement update(*db,
+                   "INSERT INTO phone_clock(id, offset_ms) VALUES (1, ?1)"
+                   " ON CONFLICT(id) DO UPDATE SET offset_ms = ?1");
+  return update.Bind(1, offset).Run() && transaction.Commit();
 }
 
 uint64_t MillisecondsToFileTime(int64_t ms) {
@@ -150,8 +162,10 @@ SystemTime LocalTime() {
 int64_t PhoneTimeOffset() {
   PhoneDatabase* db = ClockDatabase();
   if (!db) return 0;
-  Statement query(*db, "SELECT offset_ms FROM phone_clock WHERE id = 1");
-  return query.Step() ? query.Int(0) : 0;
+  const int64_t offset = ReadOffset(*db);
+  // A value written by something else than this file is not trusted further
+  // than the range it would have allowed.
+  return offset < -kMaxPhoneTimeOffset || offset > kMaxPhoneTimeOffset ? 0 : offset;
 }
 
 bool SetPhoneTimeOffset(int64_t ms) {

@@ -58,8 +58,12 @@ bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& 
 SystemTime LocalTime();
 uint64_t LocalFileTime();
 
-// The phone's offset from the host's clock, in milliseconds. Without a phone
-// (no phone root) the offset is 0 and cannot be set.
+// The phone's offset from the host's clock, in milliseconds; it moves the
+// local time only, never NowMs() or the tick count (a phone whose clock is
+// set does not see its timers jump), and it applies on top of a ManualClock
+// too. Without a phone (no phone root) the offset is 0 and cannot be set.
+// Offsets beyond kMaxPhoneTimeOffset either way are refused.
+constexpr int64_t kMaxPhoneTimeOffset = 100ll * 366 * 24 * 3600 * 1000;
 int64_t PhoneTimeOffset();
 bool SetPhoneTimeOffset(int64_t ms);
 // Moves the phone's time by `ms` (negative moves it back), atomically with

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
+#include "platform/os/phone_database.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -158,6 +160,30 @@ TEST(PhoneTime, OffsetIsSharedThroughThePhoneAndMovesLocalTime) {
   ASSERT_TRUE(os::SetPhoneTimeOffset(-1000));
   EXPECT_EQ(os::PhoneTimeOffset(), -1000);
   EXPECT_EQ(os::LocalTime().hour, 8);
+}
+
+TEST(PhoneTime, ConcurrentAdvancesAllCount) {
+  testing_support::TempPhone phone;
+  // Each thread has its own database connection, as each process would.
+  auto advance = [] {
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(os::AdvancePhoneTime(1000));
+    os::PhoneDatabase::CloseThreadConnections();
+  };
+  std::thread first(advance);
+  std::thread second(advance);
+  first.join();
+  second.join();
+  EXPECT_EQ(os::PhoneTimeOffset(), 100 * 1000);
+}
+
+TEST(PhoneTime, OffsetsOutOfRangeAreRefused) {
+  testing_support::TempPhone phone;
+  ASSERT_TRUE(os::SetPhoneTimeOffset(os::kMaxPhoneTimeOffset - 1));
+  EXPECT_FALSE(os::AdvancePhoneTime(2));
+  EXPECT_FALSE(os::SetPhoneTimeOffset(INT64_MIN));
+  EXPECT_FALSE(os::AdvancePhoneTime(INT64_MAX));
+  EXPECT_EQ(os::PhoneTimeOffset(), os::kMaxPhoneTimeOffset - 1);
+  EXPECT_NE(os::LocalTime().year, 0);
 }
 
 TEST(PhoneTime, HostClockWithOffset) {
