@@ -11,8 +11,8 @@ TEST(TextTest, Utf8RoundTripsCyrillicAndAstralCharacters) {
 }
 
 TEST(TextTest, MalformedUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(os::FromUtf8("a\xC3"), u"a\uFFFD");          // cut short
-  EXPECT_EQ(os::FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong "/"
+  EXPECT_EQ(os::FromUtf8("a\xC3"), u"a\uFFFD");                      // cut short
+  EXPECT_EQ(os::FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");              // overlong "/"
   EXPECT_EQ(os::FromUtf8("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx");  // encoded surrogate
 }
 
