@@ -1,3 +1,7 @@
+// GIF pictures through giflib: the first frame only, interlaced or not, placed
+// on the logical screen at its position; the rest of the screen and the
+// frame's transparent pixels take the override colour or the screen's
+// background colour. Indexes beyond the colour map give black.
 #pragma once
 
 #include "platform/gfx/bitmap.h"
@@ -7,6 +11,8 @@ namespace gfx {
 
 class ImageStream;
 
+// The picture whose signature is at the stream's position; false (out empty)
+// when it cannot be read or lies outside the limits.
 bool ReadGif(ImageStream& stream, const DecodeLimits& limits, Bitmap& out);
 
 }  // namespace gfx

@@ -28,6 +28,7 @@ ImageFormat DetectImageFormat(const uint8_t* data, int size) {
 bool DecodeImage(const DecodeRequest& request) {
   if (!request.output) return false;
   *request.output = Bitmap();
+  if (request.size != static_cast<int>(sizeof(DecodeRequest))) return false;
   if (!request.buffer || request.bufferSize < kMinBufferSize || !request.reader) return false;
   if (request.scale != 100 || request.maxWidth <= 0 || request.maxHeight <= 0) return false;
 

@@ -20,6 +20,7 @@ using DecodeProgress = int (*)(int rowsDone);
 
 // The fields in the order the phone's decompression call takes them.
 struct DecodeRequest {
+  // Any other value is refused.
   int size = sizeof(DecodeRequest);
   // The caller's buffer; the decoder reads through it, bufferSize at a time.
   uint8_t* buffer = nullptr;

@@ -1,3 +1,7 @@
+// JPEG pictures through libjpeg-turbo: baseline, progressive, arithmetic-coded,
+// greyscale and CMYK, decoded as djpeg decodes them by default (accurate
+// integer DCT, smooth upsampling). Pictures of other than 8-bit samples are
+// refused, and so are pictures whose data end early.
 #pragma once
 
 #include "platform/gfx/bitmap.h"
@@ -7,6 +11,8 @@ namespace gfx {
 
 class ImageStream;
 
+// The picture whose signature is at the stream's position; false (out empty)
+// when it cannot be read or lies outside the limits.
 bool ReadJpeg(ImageStream& stream, const DecodeLimits& limits, Bitmap& out);
 
 }  // namespace gfx

@@ -122,6 +122,7 @@ TEST(ImageDecoder, IncompleteRequestsFailAndEmptyTheOutput) {
     const char* what;
     void (*spoil)(DecodeRequest&);
   } cases[] = {
+      {"record size wrong", [](DecodeRequest& r) { r.size = 60; }},
       {"no reader", [](DecodeRequest& r) { r.reader = nullptr; }},
       {"no buffer", [](DecodeRequest& r) { r.buffer = nullptr; }},
       {"tiny buffer", [](DecodeRequest& r) { r.bufferSize = 4; }},
