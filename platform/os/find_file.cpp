@@ -39,6 +39,7 @@ bool IsValidMask(std::u16string_view mask) {
   return true;
 }
 
+// Both texts in lower case.
 bool Glob(std::u16string_view pattern, std::u16string_view name) {
   size_t p = 0;
   size_t n = 0;
@@ -46,7 +47,7 @@ bool Glob(std::u16string_view pattern, std::u16string_view name) {
   size_t resume = 0;
   while (n < name.size()) {
     if (p < pattern.size() &&
-        (pattern[p] == u'?' || (pattern[p] != u'*' && ToLower(pattern[p]) == ToLower(name[n])))) {
+        (pattern[p] == u'?' || (pattern[p] != u'*' && pattern[p] == name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -72,26 +73,44 @@ bool InsideRoot(const std::string& hostPath, const std::string& root) {
          (size == root.size() || buffer[root.size()] == '/');
 }
 
-bool NameLess(const FindData& a, const FindData& b) {
-  int order = CompareNoCase(a.name, b.name);
-  return order != 0 ? order < 0 : a.name < b.name;
+struct Listed {
+  std::u16string lowered;
+  FindData data;
+};
+
+bool ListedLess(const Listed& a, const Listed& b) {
+  return a.lowered != b.lowered ? a.lowered < b.lowered : a.data.name < b.data.name;
 }
 
 }  // namespace
 
-bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name) {
+Wildcard::Wildcard(std::u16string_view pattern)
+    : lowered_(ToLowerCase(pattern)), valid_(IsValidMask(pattern)) {}
+
+bool Wildcard::MatchesLowered(std::u16string_view name) const {
+  if (!valid_) return false;
+  std::u16string_view pattern = lowered_;
+  if (pattern == u"*" || pattern == u"*.*") return true;
   if (Glob(pattern, name)) return true;
   if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == u".*")
     return Glob(pattern.substr(0, pattern.size() - 2), name);
   return false;
 }
 
+bool Wildcard::Matches(std::u16string_view name) const {
+  return MatchesLowered(ToLowerCase(name));
+}
+
+bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name) {
+  return Wildcard(pattern).Matches(name);
+}
+
 FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
   size_t slash = pattern.rfind(u'\\');
   if (slash == std::u16string_view::npos) return;
   std::u16string_view folder = slash == 0 ? std::u16string_view(u"\\") : pattern.substr(0, slash);
-  std::u16string_view mask = pattern.substr(slash + 1);
-  if (!IsValidMask(mask)) return;
+  Wildcard mask(pattern.substr(slash + 1));
+  if (!mask.IsValid()) return;
   std::string host;
   if (!ResolvePhonePath(folder, host)) return;
   DIR* dir = opendir(host.c_str());
@@ -100,10 +119,14 @@ FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
   const bool atRoot = folder.size() == 1;
   std::string root;
   std::u16string name;
+  std::u16string lowered;
+  std::vector<Listed> listed;
   while (dirent* entry = readdir(dir)) {
     if (!HostNameToPhoneName(entry->d_name, name)) continue;
-    if (atRoot && EqualsNoCase(name, u".phone")) continue;
-    if (!MatchesWildcard(mask, name)) continue;
+    lowered.assign(name);
+    for (char16_t& c : lowered) c = ToLower(c);
+    if (atRoot && lowered == u".phone") continue;
+    if (!mask.MatchesLowered(lowered)) continue;
     unsigned char type = entry->d_type;
     bool link = false;
     struct stat st {};
@@ -133,10 +156,12 @@ FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
       data.lastWrite = FileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
       data.size = type == DT_REG ? static_cast<uint64_t>(st.st_size) : 0;
     }
-    entries_.push_back(std::move(data));
+    listed.push_back(Listed{lowered, std::move(data)});
   }
   closedir(dir);
-  std::sort(entries_.begin(), entries_.end(), NameLess);
+  std::sort(listed.begin(), listed.end(), ListedLess);
+  entries_.reserve(listed.size());
+  for (Listed& entry : listed) entries_.push_back(std::move(entry.data));
 
   if (detail != FindDetail::kKindOnly && !entries_.empty()) {
     std::vector<std::pair<std::u16string, uint32_t>> rows;

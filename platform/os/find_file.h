@@ -25,6 +25,22 @@ struct FindData {
 // also matches names without that extension ("*.*" matches "README").
 bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name);
 
+// One wildcard pattern, ready to match many names.
+class Wildcard {
+ public:
+  explicit Wildcard(std::u16string_view pattern);
+  // False when the pattern holds a character no name can hold ("*" and "?"
+  // aside) or is empty; such a pattern matches nothing.
+  bool IsValid() const { return valid_; }
+  bool Matches(std::u16string_view name) const;
+  // The same for a name already in lower case (os::ToLowerCase).
+  bool MatchesLowered(std::u16string_view loweredName) const;
+
+ private:
+  std::u16string lowered_;
+  bool valid_ = false;
+};
+
 // How much a listing tells of each entry. kKindOnly is the cheap walk: names
 // and the folder and link bits straight from the folder read, no database
 // query and no stat of the entries (size and lastWrite stay 0).

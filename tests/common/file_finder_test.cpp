@@ -1,0 +1,117 @@
+#include "common/file_finder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/os/file.h"
+#include "platform/os/text.h"
+#include "tests/support/temp_phone.h"
+
+namespace {
+
+using testing_support::TempPhone;
+
+std::vector<std::u16string> Paths(const common::FileFinder& finder) {
+  std::vector<std::u16string> paths;
+  for (int i = 0; i < finder.ResultCount(); ++i) paths.push_back(finder.Result(i).path);
+  return paths;
+}
+
+class FileFinderTest : public ::testing::Test {
+ protected:
+  void Files(std::initializer_list<const char*> relatives) {
+    for (const char* relative : relatives) phone_.WriteHostFile(relative, "x");
+  }
+  TempPhone phone_;
+  common::FileFinder finder_;
+};
+
+TEST_F(FileFinderTest, LatestSearchComesFirstEachInReverseListingOrder) {
+  Files({"Snd/b.wav", "Snd/A.WAV", "Snd/d.mid", "Snd/c.mid", "Snd/e.txt"});
+  EXPECT_EQ(finder_.Search(u"\\Snd\\*.wav", 0), 2);
+  EXPECT_EQ(finder_.Search(u"\\snd\\*.mid", 0), 2);
+  EXPECT_EQ(finder_.ResultCount(), 4);
+  EXPECT_EQ(Paths(finder_), (std::vector<std::u16string>{u"\\snd\\d.mid", u"\\snd\\c.mid",
+                                                         u"\\Snd\\b.wav", u"\\Snd\\A.WAV"}));
+  EXPECT_EQ(finder_.Result(3).name, u"A.WAV");
+}
+
+TEST_F(FileFinderTest, DepthLimitsHowFarDownTheSearchGoes) {
+  Files({"T/f.wav", "T/S1/g.wav", "T/S1/S2/h.wav", "T/S1/S2/S3/i.wav", "T/S1/S2/S3/j.mid"});
+  struct Case {
+    int depth;
+    int found;
+  } cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {-1, 4}, {-2, 1}};
+  for (const Case& c : cases) {
+    common::FileFinder finder;
+    EXPECT_EQ(finder.Search(u"\\T\\*.wav", c.depth), c.found) << c.depth;
+    EXPECT_EQ(finder.ResultCount(), c.found);
+  }
+}
+
+TEST_F(FileFinderTest, FolderFilesComeBeforeEachSubfolderInTurn) {
+  Files({"T/z.wav", "T/b/y.wav", "T/a/x.wav", "T/a/deep/w.wav"});
+  EXPECT_EQ(finder_.Search(u"\\T\\*.wav", -1), 4);
+  // Found: z, a\x, a\deep\w, b\y; the list holds them the other way round.
+  EXPECT_EQ(Paths(finder_), (std::vector<std::u16string>{u"\\T\\b\\y.wav", u"\\T\\a\\deep\\w.wav",
+                                                         u"\\T\\a\\x.wav", u"\\T\\z.wav"}));
+}
+
+TEST_F(FileFinderTest, AFolderNamedLikeThePatternIsDescendedButNotAResult) {
+  Files({"T/x.wav/inner.wav"});
+  EXPECT_EQ(finder_.Search(u"\\T\\*.wav", 0), 0);
+  EXPECT_EQ(finder_.Search(u"\\T\\*.wav", 1), 1);
+  EXPECT_EQ(finder_.Result(0).path, u"\\T\\x.wav\\inner.wav");
+}
+
+TEST_F(FileFinderTest, HiddenReadOnlyAndSystemFilesAreCollected) {
+  Files({"T/a.wav", "T/b.wav", "T/c.wav"});
+  ASSERT_TRUE(os::SetFileAttributes(u"\\T\\a.wav", os::kAttrHidden));
+  ASSERT_TRUE(os::SetFileAttributes(u"\\T\\b.wav", os::kAttrReadOnly));
+  ASSERT_TRUE(os::SetFileAttributes(u"\\T\\c.wav", os::kAttrSystem));
+  EXPECT_EQ(finder_.Search(u"\\T\\*.wav", 0), 3);
+}
+
+TEST_F(FileFinderTest, RootAndBarePatterns) {
+  Files({"top.wav", "Card/Music/Rock/Old/song.wav"});
+  EXPECT_EQ(finder_.Search(u"*.wav", -1), 0);
+  EXPECT_EQ(finder_.Search(u"\\*.wav", 0), 1);
+  EXPECT_EQ(finder_.Result(0).path, u"\\top.wav");
+  finder_.Clear();
+  EXPECT_EQ(finder_.Search(u"\\*.wav", -1), 2);
+  EXPECT_EQ(finder_.Result(0).path, u"\\Card\\Music\\Rock\\Old\\song.wav");
+  EXPECT_EQ(finder_.Search(u"\\Missing\\*.wav", -1), 0);
+  EXPECT_EQ(finder_.Search(u"\\Card\\*.w:v", -1), 0);
+}
+
+TEST_F(FileFinderTest, LinkLoopsDoNotHangADeepSearch) {
+  Files({"T/a.wav", "T/Sub/b.wav"});
+  ASSERT_EQ(symlink("..", phone_.Host("T/Sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("../Sub", phone_.Host("T/Sub/again").c_str()), 0);
+  ASSERT_EQ(symlink("Sub", phone_.Host("T/side").c_str()), 0);
+  EXPECT_EQ(finder_.Search(u"\\T\\*.wav", -1), 2);
+}
+
+TEST_F(FileFinderTest, ResultWalksEitherWayAndStaysRightAcrossSearches) {
+  Files({"T/a.wav", "T/b.wav", "T/c.wav", "T/d.mid"});
+  finder_.Search(u"\\T\\*.wav", 0);
+  EXPECT_EQ(finder_.Result(2).name, u"a.wav");
+  EXPECT_EQ(finder_.Result(0).name, u"c.wav");
+  EXPECT_EQ(finder_.Result(1).name, u"b.wav");
+  // A search puts results in front of the one the cursor rests on.
+  finder_.Search(u"\\T\\*.mid", 0);
+  EXPECT_EQ(finder_.Result(2).name, u"b.wav");
+  EXPECT_EQ(finder_.Result(0).name, u"d.mid");
+  EXPECT_EQ(finder_.Result(4).path, u"");
+  EXPECT_EQ(finder_.Result(-1).path, u"");
+  finder_.Clear();
+  EXPECT_EQ(finder_.ResultCount(), 0);
+  EXPECT_EQ(finder_.Result(0).name, u"");
+  EXPECT_EQ(finder_.Search(u"\\T\\*.*", 0), 4);
+  EXPECT_EQ(finder_.Result(3).name, u"a.wav");
+}
+
+}  // namespace
