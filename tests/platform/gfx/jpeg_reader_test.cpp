@@ -77,6 +77,26 @@ TEST(JpegReader, EncodedPicturesMatchDjpeg) {
   std::remove(path.c_str());
 }
 
+TEST(JpegReader, CmykIsConvertedToRgb) {
+  struct Case {
+    uint8_t cmyk[4];
+    Color rgb;
+  } cases[] = {
+      {{255, 255, 255, 255}, Rgb(255, 255, 255)},  // no ink
+      {{255, 0, 255, 255}, Rgb(255, 0, 255)},      // full magenta
+      {{200, 200, 200, 0}, Rgb(0, 0, 0)},          // full black
+      {{255, 255, 0, 128}, Rgb(128, 128, 0)},
+  };
+  for (const Case& c : cases) {
+    Bitmap out;
+    ASSERT_TRUE(DecodeBytes(testing::EncodeCmykJpeg(16, 8, c.cmyk), out));
+    Color p = out.GetPixel(5, 5);
+    EXPECT_NEAR(RedOf(p), RedOf(c.rgb), 3);
+    EXPECT_NEAR(GreenOf(p), GreenOf(c.rgb), 3);
+    EXPECT_NEAR(BlueOf(p), BlueOf(c.rgb), 3);
+  }
+}
+
 TEST(JpegReader, TruncatedDataFails) {
   for (bool progressive : {false, true}) {
     std::string bytes = testing::EncodeJpeg(testing::Gradient(80, 60), false, progressive);

@@ -30,6 +30,8 @@ struct GifFrame {
 std::string EncodeGif(const GifFrame& frame);
 
 std::string EncodeJpeg(const Bitmap& picture, bool grey, bool progressive, int quality = 90);
+// A solid CMYK picture, samples stored as Adobe writes them (255: no ink).
+std::string EncodeCmykJpeg(int width, int height, const uint8_t cmyk[4]);
 // 24 bits per pixel, bottom-up unless topDown.
 std::string EncodeBmp24(const Bitmap& picture, bool topDown = false);
 
