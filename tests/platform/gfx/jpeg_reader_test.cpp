@@ -70,7 +70,9 @@ TEST(JpegReader, EncodedPicturesMatchDjpeg) {
     Bitmap ours;
     ASSERT_TRUE(DecodeBytes(bytes, ours));
     EXPECT_EQ(FirstDifference(ours, reference), "");
-    if (c.grey) EXPECT_EQ(RedOf(ours.GetPixel(0, 0)), BlueOf(ours.GetPixel(0, 0)));
+    if (c.grey) {
+      EXPECT_EQ(RedOf(ours.GetPixel(0, 0)), BlueOf(ours.GetPixel(0, 0)));
+    }
     // The unused top byte stays clear, so pixels compare equal to Rgb(…).
     EXPECT_EQ(ours.GetPixel(c.width - 1, c.height - 1) >> 24, 0u);
   }
