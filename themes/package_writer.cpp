@@ -77,11 +77,11 @@ class PackageWriter::Writing {
 
     uint8_t headers[kFirstFileEntry] = {};
     FillHeaders(headers, setId, 0, 0);
-    if (!output_.Write(headers, sizeof headers) || !StartBlock()) return false;
+    if (!output_.Write(headers, sizeof headers)) return false;
     for (const Entry& entry : entries) {
       if (!StoreFile(entry)) return false;
     }
-    if (blockSize_ > 0 && !FinishBlock()) return false;
+    if (blockSize_ > 0 && !FlushBlock()) return false;
 
     int64_t firstBlock = output_.Size();
     if (firstBlock < 0 || !CopyDataToOutput()) return false;
@@ -115,29 +115,20 @@ class PackageWriter::Writing {
     Put16(h + 40, blockCount_);
   }
 
-  bool StartBlock() {
-    int64_t end = data_.Seek(0, os::SeekOrigin::kEnd);
-    if (end < 0) return false;
-    blockHeaderAt_ = end;
-    blockSize_ = 0;
-    uint8_t zeros[kBlockHeaderSize] = {};
-    return data_.Write(zeros, sizeof zeros);
-  }
-
-  bool FinishBlock() {
-    uint8_t header[kBlockHeaderSize] = {};
-    Put16(header + 4, blockSize_);
-    Put16(header + 6, blockSize_);
+  // A block is assembled in memory and written with its header in one go,
+  // so the data file is written strictly forward.
+  bool FlushBlock() {
+    Put16(block_ + 4, blockSize_);
+    Put16(block_ + 6, blockSize_);
     ++blockCount_;
-    return data_.Seek(blockHeaderAt_, os::SeekOrigin::kBegin) == blockHeaderAt_ &&
-           data_.Write(header, sizeof header) && data_.Seek(0, os::SeekOrigin::kEnd) >= 0;
+    bool written = data_.Write(block_, kBlockHeaderSize + blockSize_);
+    blockSize_ = 0;
+    return written;
   }
 
   bool AppendPiece(const uint8_t* piece, uint32_t size) {
-    if (blockSize_ + size > kMaxBlockData) {
-      if (!FinishBlock() || !StartBlock()) return false;
-    }
-    if (!data_.Write(piece, size)) return false;
+    if (blockSize_ + size > kMaxBlockData && !FlushBlock()) return false;
+    std::memcpy(block_ + kBlockHeaderSize + blockSize_, piece, size);
     blockSize_ += size;
     return true;
   }
@@ -176,13 +167,7 @@ class PackageWriter::Writing {
   }
 
   bool CopyDataToOutput() {
-    if (data_.Seek(0, os::SeekOrigin::kBegin) != 0) return false;
-    while (true) {
-      int64_t got = data_.Read(buffer_, kPieceSize);
-      if (got < 0) return false;
-      if (got == 0) return true;
-      if (!output_.Write(buffer_, static_cast<size_t>(got))) return false;
-    }
+    return data_.Seek(0, os::SeekOrigin::kBegin) == 0 && data_.CopyRestTo(output_);
   }
 
   std::u16string outputPath_;
@@ -190,7 +175,7 @@ class PackageWriter::Writing {
   os::File output_;
   os::File data_;
   uint8_t buffer_[kPieceSize];
-  int64_t blockHeaderAt_ = 0;
+  uint8_t block_[kBlockHeaderSize + kMaxBlockData] = {};
   uint32_t blockSize_ = 0;
   uint32_t blockCount_ = 0;
   uint32_t fileCount_ = 0;

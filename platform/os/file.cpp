@@ -196,6 +196,26 @@ int64_t File::Size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool File::CopyRestTo(File& target) {
+  if (fd_ < 0 || target.fd_ < 0) return false;
+  while (true) {
+    ssize_t n = ::copy_file_range(fd_, nullptr, target.fd_, nullptr, size_t{1} << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) return false;
+    break;
+  }
+  // Filesystems that cannot copy in the kernel: through a buffer.
+  char buffer[65536];
+  while (true) {
+    int64_t got = Read(buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!target.Write(buffer, static_cast<size_t>(got))) return false;
+  }
+}
+
 bool File::Close() {
   if (fd_ < 0) return false;
   int fd = fd_;
