@@ -1,6 +1,8 @@
 #include "platform/gfx/canvas.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -20,8 +22,9 @@ int FloorMod(int64_t value, int divisor) {
 // Nearest neighbour: the source index whose span holds the centre of
 // destination pixel `offset` of `destLength`.
 int SampleIndex(int sourceStart, int sourceLength, int64_t offset, int destLength) {
-  return sourceStart +
-         static_cast<int>((2 * offset + 1) * sourceLength / (int64_t{2} * destLength));
+  // Wide enough for any pair of int rectangles.
+  __int128 scaled = (__int128{2} * offset + 1) * sourceLength / (__int128{2} * destLength);
+  return static_cast<int>(std::clamp<__int128>(sourceStart + scaled, -1, INT32_MAX));
 }
 
 uint8_t Mix(uint8_t under, uint8_t over, unsigned alpha) {
@@ -126,7 +129,8 @@ void Canvas::FillBitmapRect(const Rect& bitmapRect, const Brush& brush) {
 }
 
 void Canvas::StampPen(int x, int y) {
-  int w = pen_.width;
+  // Past the size of any bitmap a wider pen covers nothing more.
+  int w = std::min(pen_.width, 1 << 15);
   if (w == 1) {
     if (clip_.Contains({x, y})) target_->Row(y)[x] = pen_.color;
     return;
@@ -138,27 +142,44 @@ void Canvas::StampPen(int x, int y) {
 }
 
 void Canvas::Line(Point from, Point to, bool includeLast) {
-  int64_t x = from.x;
-  int64_t y = from.y;
-  int64_t dx = std::llabs(int64_t{to.x} - from.x);
-  int64_t dy = -std::llabs(int64_t{to.y} - from.y);
-  int sx = from.x < to.x ? 1 : -1;
-  int sy = from.y < to.y ? 1 : -1;
-  int64_t error = dx + dy;
-  while (true) {
-    bool last = x == to.x && y == to.y;
-    if (last && !includeLast) return;
+  // Point i of n steps along the major axis has its minor coordinate rounded
+  // from the ideal line, so any stretch of the line can be drawn without
+  // walking from its start: only the steps that can reach the clip are taken,
+  // and a far-off end costs nothing.
+  const int64_t dx = int64_t{to.x} - from.x;
+  const int64_t dy = int64_t{to.y} - from.y;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+  const int64_t last = includeLast ? steps : steps - 1;
+  if (last < 0) return;
+  const int64_t majorStart = xMajor ? from.x : from.y;
+  const int64_t minorStart = xMajor ? from.y : from.x;
+  const int majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const int minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const int64_t minorLength = std::llabs(xMajor ? dy : dx);
+  const int64_t reach = std::min(pen_.width, 1 << 15);
+  const int64_t low = (xMajor ? clip_.left : clip_.top) - reach;
+  const int64_t high = (xMajor ? clip_.right : clip_.bottom) + reach;  // exclusive
+  int64_t first = 0;
+  int64_t end = last;
+  if (majorStep > 0) {
+    first = std::max<int64_t>(first, low - majorStart);
+    end = std::min(end, high - 1 - majorStart);
+  } else {
+    first = std::max<int64_t>(first, majorStart - high + 1);
+    end = std::min(end, majorStart - low);
+  }
+  for (int64_t i = first; i <= end; ++i) {
+    int64_t minor = minorStart;
+    if (steps > 0) {
+      __int128 offset = (__int128{2} * i * minorLength + steps) / (__int128{2} * steps);
+      minor += minorStep * static_cast<int64_t>(offset);
+    }
+    int64_t major = majorStart + majorStep * i;
+    int64_t x = xMajor ? major : minor;
+    int64_t y = xMajor ? minor : major;
+    if (x < INT32_MIN / 2 || x > INT32_MAX / 2 || y < INT32_MIN / 2 || y > INT32_MAX / 2) continue;
     StampPen(static_cast<int>(x), static_cast<int>(y));
-    if (last) return;
-    int64_t twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      x += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      y += sy;
-    }
   }
 }
 
@@ -328,16 +349,17 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
     shown += c;
   }
 
-  // Advances per UTF-16 unit (the second unit of a pair gets 0).
+  // Advances per UTF-16 unit (the second unit of a pair gets 0), and their
+  // running sums so that any run's width is one subtraction.
   std::vector<int> advance(shown.size(), 0);
   for (size_t i = 0; i < shown.size();) {
     size_t start = i;
     advance[start] = font.GlyphOf(NextCodePoint(shown, i))->advance;
   }
+  std::vector<int64_t> before(shown.size() + 1, 0);
+  for (size_t i = 0; i < shown.size(); ++i) before[i + 1] = before[i] + advance[i];
   auto widthOf = [&](size_t begin, size_t end) {
-    int w = 0;
-    for (size_t i = begin; i < end; ++i) w += advance[i];
-    return w;
+    return static_cast<int>(std::min<int64_t>(before[end] - before[begin], INT32_MAX));
   };
 
   std::vector<TextLine> lines;

@@ -66,6 +66,8 @@ class Canvas {
  public:
   // The whole bitmap, origin at its top-left corner.
   explicit Canvas(Bitmap& target);
+  Canvas(Canvas&&) noexcept = default;
+  Canvas& operator=(Canvas&&) noexcept = default;
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 

@@ -113,6 +113,23 @@ TEST(Canvas, DiagonalLineAndClippedPen) {
   canvas.Polyline(diagonal);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(bitmap.GetPixel(i, i), i < 5 ? kGreen : kWhite) << i;
   EXPECT_EQ(Changed(bitmap, kWhite), (Rect{0, 0, 5, 5}));
+
+  // From far outside: only the part inside is drawn.
+  Bitmap row(10, 10, kWhite);
+  Canvas rowCanvas(row);
+  rowCanvas.SelectPen({kGreen, 1});
+  const Point far[] = {{-200000, 3}, {4, 3}, {4, 2000000000}};
+  rowCanvas.Polyline(far);
+  EXPECT_EQ(Changed(row, kWhite), (Rect{0, 3, 5, 10}));
+
+  // A pen wider than the bitmap covers what the clip allows.
+  Bitmap blot(10, 10, kWhite);
+  Canvas blotCanvas(blot);
+  blotCanvas.SetClip({2, 2, 8, 8});
+  blotCanvas.SelectPen({kRed, 1000000});
+  const Point dot[] = {{5, 5}, {5, 6}};
+  blotCanvas.Polyline(dot);
+  EXPECT_EQ(Changed(blot, kWhite), (Rect{2, 2, 8, 8}));
 }
 
 // A source whose quadrants have distinct colours.
