@@ -1,0 +1,74 @@
+#include "platform/ui/display.h"
+
+#include <mutex>
+
+#include "platform/ui/screen.h"
+
+namespace ui {
+
+struct HeadlessDisplay::State {
+  mutable std::mutex mutex;
+  gfx::Bitmap screen;
+  uint64_t count = 0;
+};
+
+HeadlessDisplay::HeadlessDisplay() : state_(std::make_unique<State>()) {}
+HeadlessDisplay::~HeadlessDisplay() = default;
+
+void HeadlessDisplay::Present(const gfx::Bitmap& screen) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->screen = screen.Clone();
+  ++state_->count;
+}
+
+gfx::Bitmap HeadlessDisplay::LastScreen() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->screen.Clone();
+}
+
+uint64_t HeadlessDisplay::presentCount() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->count;
+}
+
+namespace {
+
+struct DisplaySlot {
+  std::mutex mutex;
+  std::unique_ptr<Display> display = std::make_unique<HeadlessDisplay>();
+  uint64_t presented = 0;
+};
+
+DisplaySlot& Slot() {
+  // Never destroyed: UI threads may present while the process ends.
+  static DisplaySlot* slot = new DisplaySlot;
+  return *slot;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> SetDisplay(std::unique_ptr<Display> display) {
+  DisplaySlot& slot = Slot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  if (!display) display = std::make_unique<HeadlessDisplay>();
+  std::swap(slot.display, display);
+  slot.presented = 0;
+  return display;
+}
+
+Display& CurrentDisplay() {
+  DisplaySlot& slot = Slot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  return *slot.display;
+}
+
+void PresentScreenIfChanged() {
+  DisplaySlot& slot = Slot();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  const uint64_t version = ScreenVersion();
+  if (version == slot.presented) return;
+  slot.presented = version;
+  slot.display->Present(ComposeScreen());
+}
+
+}  // namespace ui

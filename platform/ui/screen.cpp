@@ -1,0 +1,98 @@
+#include "platform/ui/screen.h"
+
+#include <array>
+
+#include "platform/gfx/canvas.h"
+#include "platform/ui/window_system.h"
+
+namespace ui {
+
+using internal::WindowRecord;
+using internal::WindowSystem;
+
+const gfx::Font& SystemFont() {
+  static const gfx::Font* font = new gfx::Font(-13);
+  return *font;
+}
+
+const gfx::Font& SystemBoldFont() {
+  static const gfx::Font* font = new gfx::Font(-13, gfx::kFontWeightBold);
+  return *font;
+}
+
+namespace {
+
+constexpr int kCaptionInset = 4;
+constexpr int kIndicatorWidth = 10;
+
+// An hourglass at the right end of the title band.
+void DrawWaitIndicator(gfx::Canvas& canvas) {
+  const int right = kTitleBand.right - kCaptionInset;
+  const int left = right - kIndicatorWidth;
+  const int top = 4, bottom = kTitleBand.bottom - 4, middle = (top + bottom) / 2;
+  for (int y = top; y < bottom; ++y) {
+    const int inset = y < middle ? (y - top) * kIndicatorWidth / 2 / (middle - top)
+                                 : (bottom - 1 - y) * kIndicatorWidth / 2 / (middle - top);
+    canvas.FillRect({left + inset, y, right - inset, y + 1}, kWaitIndicatorColor);
+  }
+}
+
+}  // namespace
+
+gfx::Bitmap ComposeScreen() {
+  gfx::Bitmap screen(kScreenWidth, kScreenHeight, kDesktopColor);
+  gfx::Canvas canvas(screen);
+  WindowSystem& system = WindowSystem::Get();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  // The caption is the active window's, or that of the first owner with one
+  // (a pop-up menu shows its dialog's caption).
+  std::u16string caption;
+  for (WindowRecord* r = system.Find(system.active); r; r = system.Find(r->owner)) {
+    if (!r->text.empty()) {
+      caption = r->text;
+      break;
+    }
+  }
+  canvas.FillRect(kTitleBand, kTitleBandColor);
+  canvas.FillRect(kSoftKeyBand, kSoftKeyBandColor);
+  canvas.SelectFont(&SystemBoldFont());
+  canvas.SetTextColor(kTitleTextColor);
+  canvas.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
+  const int captionRight =
+      kTitleBand.right - kCaptionInset - (system.cursor == IDC_WAIT ? kIndicatorWidth + 4 : 0);
+  canvas.DrawText(caption, gfx::Rect{kCaptionInset, 0, captionRight, kTitleBand.bottom},
+                  gfx::DT_LEFT | gfx::DT_VCENTER | gfx::DT_SINGLELINE | gfx::DT_NOPREFIX |
+                      gfx::DT_END_ELLIPSIS);
+  for (uint32_t id : system.zOrder) {
+    WindowRecord* r = system.Find(id);
+    if (!r || r->destroying || !(r->style & WS_VISIBLE) || !r->surface) continue;
+    canvas.Copy(r->rect, r->surface->front, {0, 0});
+  }
+  if (system.cursor == IDC_WAIT) DrawWaitIndicator(canvas);
+  return screen;
+}
+
+uint64_t ScreenVersion() {
+  WindowSystem& system = WindowSystem::Get();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  return system.screenVersion;
+}
+
+int SetCursor(int cursor) {
+  WindowSystem& system = WindowSystem::Get();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  const int previous = system.cursor;
+  if (previous != cursor) {
+    system.cursor = cursor;
+    system.ScreenChanged();
+  }
+  return previous;
+}
+
+int GetCursor() {
+  WindowSystem& system = WindowSystem::Get();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  return system.cursor;
+}
+
+}  // namespace ui

@@ -1,0 +1,191 @@
+#include "platform/ui/test_driver.h"
+
+#include <chrono>
+#include <future>
+#include <mutex>
+
+#include "platform/gfx/png.h"
+#include "platform/ui/display.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window_system.h"
+
+namespace ui {
+
+using internal::WindowSystem;
+
+struct TestDriver::Result {
+  std::mutex mutex;
+  bool done = false;
+  int code = 0;
+};
+
+TestDriver::TestDriver() : clock_(std::make_unique<os::ManualClock>()) {
+  auto display = std::make_unique<HeadlessDisplay>();
+  display_ = display.get();
+  SetDisplay(std::move(display));
+}
+
+TestDriver::~TestDriver() {
+  if (thread_.joinable()) thread_.join();
+  SetDisplay(nullptr);
+}
+
+void TestDriver::Start(std::function<int()> body) {
+  result_ = std::make_shared<Result>();
+  std::promise<void> registered;
+  std::future<void> ready = registered.get_future();
+  thread_ = std::thread([body = std::move(body), result = result_, &registered] {
+    {
+      WindowSystem& system = WindowSystem::Get();
+      std::lock_guard<std::mutex> lock(system.mutex);
+      system.CurrentQueue()->watched = true;
+    }
+    registered.set_value();
+    const int code = body();
+    std::lock_guard<std::mutex> lock(result->mutex);
+    result->done = true;
+    result->code = code;
+  });
+  ready.wait();
+  PumpUntilIdle();
+}
+
+int TestDriver::Finish() {
+  if (thread_.joinable()) thread_.join();
+  if (!result_) return 0;
+  std::lock_guard<std::mutex> lock(result_->mutex);
+  return result_->code;
+}
+
+bool TestDriver::Finished() const {
+  if (!result_) return true;
+  std::lock_guard<std::mutex> lock(result_->mutex);
+  return result_->done;
+}
+
+namespace {
+
+// Every other thread with windows (or waiting in its queue) is blocked
+// there with nothing to do.
+bool OthersIdle(WindowSystem& system) {
+  const std::thread::id self = std::this_thread::get_id();
+  for (const auto& weak : system.queues) {
+    std::shared_ptr<internal::ThreadQueue> queue = weak.lock();
+    if (!queue || !queue->alive || queue->thread == self) continue;
+    if (queue->windowCount == 0 && !queue->waiting && !queue->watched) continue;
+    if (!queue->waiting || !queue->posted.empty() || !queue->sent.empty() || queue->quit) {
+      return false;
+    }
+    internal::PostedMessage generated;
+    if (system.NextGenerated(*queue, generated, false)) return false;
+  }
+  return true;
+}
+
+// Dispatches what the calling thread has queued; true when it had anything.
+bool PumpOwn() {
+  bool any = false;
+  Message message;
+  while (PeekMessage(message)) {
+    any = true;
+    if (message.id == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    DispatchMessage(message);
+  }
+  return any;
+}
+
+}  // namespace
+
+bool TestDriver::PumpUntilIdle() {
+  WindowSystem& system = WindowSystem::Get();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (true) {
+    const bool pumped = PumpOwn();
+    {
+      std::unique_lock<std::mutex> lock(system.mutex);
+      while (!OthersIdle(system)) {
+        if (system.stateChanged.wait_until(lock, limit) == std::cv_status::timeout &&
+            !OthersIdle(system)) {
+          return false;
+        }
+      }
+    }
+    if (!pumped) {
+      Message message;
+      if (!PeekMessage(message, false) || message.id == WM_QUIT) break;
+    }
+  }
+  PresentScreenIfChanged();
+  return true;
+}
+
+bool TestDriver::KeyDown(uint32_t key) {
+  const bool delivered = DeliverKey(key, true);
+  return PumpUntilIdle() && delivered;
+}
+
+bool TestDriver::KeyUp(uint32_t key) {
+  const bool delivered = DeliverKey(key, false);
+  return PumpUntilIdle() && delivered;
+}
+
+bool TestDriver::Press(uint32_t key) {
+  const bool down = KeyDown(key);
+  const bool up = KeyUp(key);
+  return down && up;
+}
+
+bool TestDriver::Advance(int64_t ms) {
+  clock_->Advance(ms);
+  return PumpUntilIdle();
+}
+
+Window TestDriver::ActiveWindow() const {
+  return GetActiveWindow();
+}
+Window TestDriver::FocusedWindow() const {
+  return GetFocus();
+}
+
+Window TestDriver::Find(std::optional<std::u16string_view> className,
+                        std::optional<std::u16string_view> title) const {
+  return FindWindow(className, title);
+}
+
+Window TestDriver::Control(int controlId) const {
+  return Control(GetActiveWindow(), controlId);
+}
+
+Window TestDriver::Control(Window root, int controlId) const {
+  for (Window child : root.Children()) {
+    if (child.ControlId() == controlId) return child;
+    if (Window found = Control(child, controlId); !found.IsNull()) return found;
+  }
+  return {};
+}
+
+std::u16string TestDriver::Caption() const {
+  return GetActiveWindow().Text();
+}
+
+gfx::Bitmap TestDriver::Screen() const {
+  return ComposeScreen();
+}
+
+gfx::Color TestDriver::Pixel(int x, int y) const {
+  return ComposeScreen().GetPixel(x, y);
+}
+
+bool TestDriver::SaveScreen(const std::string& hostPath) const {
+  return gfx::SavePng(ComposeScreen(), hostPath);
+}
+
+gfx::Bitmap TestDriver::PresentedScreen() const {
+  return display_->LastScreen();
+}
+
+}  // namespace ui

@@ -1,0 +1,185 @@
+// The window system's own state, shared by window.cpp, message_loop.cpp,
+// paint_scope.cpp and screen.cpp; not for programs.
+//
+// One mutex guards every window and every queue. It is never held while a
+// window procedure runs, so procedures may call anything; each call takes it
+// briefly. Window records are shared pointers: a procedure that destroys its
+// own window keeps the record (and its procedure object) alive until it
+// returns.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/rect.h"
+#include "platform/ui/window.h"
+
+namespace ui::internal {
+
+// Asks a window's own thread to destroy it (a window is destroyed where it
+// lives, so its procedure never runs on two threads at once).
+inline constexpr uint32_t kDestroyRequest = 0x7FFF0001;
+
+struct ThreadQueue;
+
+// The pixels of one top-level window and its children. Painting goes to
+// `back` (only the window's thread touches it); the end of each paint copies
+// what it touched to `front`, which the screen composes from under the
+// system's lock.
+struct Surface {
+  gfx::Bitmap back;
+  gfx::Bitmap front;
+};
+
+struct WindowRecord {
+  uint32_t id = 0;
+  std::u16string className;
+  std::u16string text;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
+  gfx::Rect rect;  // in the parent's client area; screen for a top-level window
+  uint32_t parent = 0;
+  uint32_t owner = 0;
+  std::vector<uint32_t> children;
+  int controlId = 0;
+  intptr_t userData = 0;
+  const gfx::Font* font = nullptr;
+  gfx::Color background = kWindowColor;
+  std::shared_ptr<ThreadQueue> queue;
+  WindowProcedure* procedure = nullptr;
+  std::unique_ptr<WindowProcedure> ownedProcedure;
+  bool destroying = false;
+  bool destroyed = false;
+  // Paint state: the invalid rectangle (client coordinates) and whether it
+  // is to be erased first.
+  gfx::Rect invalid;
+  bool erase = false;
+  // What the current WM_PAINT is to paint: moved here from `invalid` when
+  // the paint message is made, taken by PaintScope.
+  gfx::Rect painting;
+  bool paintingErase = false;
+  // Modal run state.
+  bool modalEnded = false;
+  int modalCode = IDCANCEL;
+  // Top-level windows only.
+  std::shared_ptr<Surface> surface;
+  uint32_t lastFocus = 0;
+  uint32_t menuBar = 0;
+};
+
+struct PostedMessage {
+  uint32_t window = 0;
+  uint32_t id = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
+};
+
+// A message sent from another thread, waiting to be handled on the
+// receiver's thread while the sender waits for `done`.
+struct SentMessage {
+  uint32_t window = 0;
+  uint32_t id = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
+  LResult result = 0;
+  bool done = false;
+  std::shared_ptr<ThreadQueue> sender;
+};
+
+struct Timer {
+  uint32_t window = 0;
+  uintptr_t id = 0;
+  uint32_t period = 0;
+  int64_t due = 0;
+};
+
+struct ThreadQueue {
+  std::thread::id thread;
+  bool alive = true;
+  std::deque<PostedMessage> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+  bool quit = false;
+  int quitCode = 0;
+  // Windows of this thread (for paints and for ending the thread).
+  int windowCount = 0;
+  // True while the thread is blocked in GetMessage or waiting for a send.
+  bool waiting = false;
+  // A thread the test driver runs: it counts as busy until it waits in its
+  // queue or ends, windows or not.
+  bool watched = false;
+  std::condition_variable_any wake;
+};
+
+class WindowSystem {
+ public:
+  static WindowSystem& Get();
+
+  std::mutex mutex;
+  std::unordered_map<uint32_t, std::shared_ptr<WindowRecord>> windows;
+  // Top-level windows, bottom of the z-order first.
+  std::vector<uint32_t> zOrder;
+  struct ClassInfo {
+    ClassFactory factory;
+    gfx::Color background = kWindowColor;
+  };
+  std::map<std::u16string, ClassInfo> classes;
+  std::vector<std::weak_ptr<ThreadQueue>> queues;
+  uint32_t nextId = 1;
+  uint32_t active = 0;
+  uint32_t focus = 0;
+  // Bumped whenever what the screen shows may have changed.
+  uint64_t screenVersion = 1;
+  int cursor = IDC_ARROW;
+  // Notified whenever a queue starts waiting or gets work (test driver).
+  std::condition_variable_any stateChanged;
+
+  // With the lock held.
+  WindowRecord* Find(uint32_t id);
+  std::shared_ptr<WindowRecord> FindShared(uint32_t id);
+  uint32_t TopLevelOf(uint32_t id);
+  // Offset of a window's client area from its top-level window's corner,
+  // and its visible rectangle there (clipped by every ancestor).
+  gfx::Point OffsetInTopLevel(uint32_t id);
+  gfx::Rect VisibleInTopLevel(uint32_t id);
+  bool IsVisibleLocked(uint32_t id);
+  void InvalidateLocked(uint32_t id, const gfx::Rect& clientRect, bool erase);
+  void ScreenChanged() { ++screenVersion; }
+
+  // The calling thread's queue, made on first use.
+  std::shared_ptr<ThreadQueue> CurrentQueue();
+  // Without the lock.
+  LResult Call(const std::shared_ptr<WindowRecord>& record, uint32_t message, WParam wParam,
+               LParam lParam);
+  // Handles the messages other threads sent to this one (takes and
+  // releases the lock given).
+  void HandleSent(std::unique_lock<std::mutex>& lock, ThreadQueue& queue);
+  // The next paint or timer message of the queue, with the lock held.
+  bool NextGenerated(ThreadQueue& queue, PostedMessage& out, bool remove);
+  // Activation with the lock held; returns the messages to deliver.
+  struct Notice {
+    uint32_t window;
+    uint32_t id;
+    WParam wParam;
+    LParam lParam;
+  };
+  void ActivateLocked(uint32_t id, std::vector<Notice>& notices);
+  void SetFocusLocked(uint32_t id, std::vector<Notice>& notices);
+  // The window to activate when `leaving` stops being active.
+  uint32_t NextActiveAfter(uint32_t leaving);
+  // Sends or posts the notices (without the lock).
+  void Deliver(const std::vector<Notice>& notices);
+  // Removes the windows of a thread that ends, without calling them.
+  void ThreadEnded(ThreadQueue& queue);
+};
+
+}  // namespace ui::internal
