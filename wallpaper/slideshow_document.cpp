@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 
+#include "common/storage_places.h"
 #include "common/xml_document.h"
 #include "common/xml_node.h"
 #include "platform/os/file.h"
@@ -40,6 +41,10 @@ void SetAttribute(XmlNode& element, std::u16string_view name, std::u16string_vie
 }
 
 }  // namespace
+
+std::u16string SlideshowDocument::DefaultPath() {
+  return common::ProgramFolder() + std::u16string(kSlideshowFileName);
+}
 
 void SlideshowDocument::SetSetup(bool sizeLimitOn, int intervalMinutes, bool slideshowOn, int width,
                                  int height) {

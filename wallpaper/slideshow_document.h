@@ -17,8 +17,13 @@ inline constexpr std::u16string_view kSlideshowAuthor = u"NORVANE Inc";
 inline constexpr std::u16string_view kSlideshowVersion = u"1.0";
 inline constexpr std::u16string_view kSlideshowContactUrl = u"http://www.norvane.example/";
 
+inline constexpr std::u16string_view kSlideshowFileName = u"Wallpaper.xml";
+
 class SlideshowDocument {
  public:
+  // Wallpaper.xml in the running program's folder.
+  static std::u16string DefaultPath();
+
   // True only when SlideShow, setup and backgrounds were all found. A file
   // that fails before SlideShow leaves the document as it was; one that
   // fails later leaves what had been read (the setup, an empty list).

@@ -56,6 +56,16 @@ TEST_F(HomeLayoutTest, TitleFollowsThePhoneLanguage) {
   }
 }
 
+TEST_F(HomeLayoutTest, ReadsUtf16Files) {
+  const std::u16string text = u"<home><title lang=\"0x0419\">Синий</title></home>";
+  std::string bytes = "\xff\xfe";
+  for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  phone_.WriteHostFile("Windows/Blue.home.xml", bytes);
+  HomeLayout layout;
+  ASSERT_TRUE(layout.Load(kPath, 0x0419));
+  EXPECT_EQ(layout.displayName(), u"Синий");
+}
+
 TEST_F(HomeLayoutTest, OneArgumentLoadUsesThePhoneLanguage) {
   ASSERT_TRUE(os::SetUserLanguage(0x0409));
   phone_.WriteHostFile(

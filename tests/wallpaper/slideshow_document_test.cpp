@@ -8,6 +8,7 @@
 #include "common/xml_document.h"
 #include "common/xml_node.h"
 #include "platform/os/file.h"
+#include "platform/os/shell_folders.h"
 #include "platform/os/text.h"
 #include "platform/xml/node.h"
 #include "tests/support/temp_phone.h"
@@ -53,6 +54,12 @@ class SlideshowDocumentTest : public ::testing::Test {
 
 std::string SetupXml(const std::string& interval, const std::string& sizeLimit) {
   return "<setup><interval " + interval + "/><size-limit " + sizeLimit + "/></setup>";
+}
+
+TEST_F(SlideshowDocumentTest, LivesBesideTheProgram) {
+  os::SetProgramPathForTesting(u"\\Program Files\\Stylekit\\wallpaper.exe");
+  EXPECT_EQ(SlideshowDocument::DefaultPath(), kPath);
+  os::SetProgramPathForTesting(u"");
 }
 
 TEST_F(SlideshowDocumentTest, NewDocumentHoldsTheDefaults) {
