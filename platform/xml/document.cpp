@@ -136,19 +136,26 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
 ParseResult Document::Parse(std::u16string_view text) {
-  return ParseUtf8(os::ToUtf8(text));
-}
-
-ParseResult Document::ParseUtf8(std::string_view text) {
-  if (!impl_) impl_ = std::make_unique<Impl>();
-  impl_->tree.reset();
-  impl_->detached.reset();
-  impl_->buffer.clear();
   try {
-    impl_->buffer.assign(text);
+    return ParseOwned(os::ToUtf8(text));
   } catch (const std::bad_alloc&) {
     return Failure(ParseStatus::kOutOfMemory, "out of memory");
   }
+}
+
+ParseResult Document::ParseUtf8(std::string_view text) {
+  try {
+    return ParseOwned(std::string(text));
+  } catch (const std::bad_alloc&) {
+    return Failure(ParseStatus::kOutOfMemory, "out of memory");
+  }
+}
+
+ParseResult Document::ParseOwned(std::string text) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  impl_->tree.reset();
+  impl_->detached.reset();
+  impl_->buffer = std::move(text);
   std::string& buffer = impl_->buffer;
   if (const void* nul = std::memchr(buffer.data(), 0, buffer.size())) {
     int64_t offset = static_cast<const char*>(nul) - buffer.data();
@@ -178,17 +185,17 @@ ParseResult Document::ParseUtf8(std::string_view text) {
 
 ParseResult Document::ParseBytes(std::string bytes) {
   try {
-    if (StartsWith(bytes, "\xEF\xBB\xBF")) return ParseUtf8(std::string_view(bytes).substr(3));
-    if (StartsWith(bytes, "\xFF\xFE")) return ParseUtf8(Utf16ToUtf8(bytes, false));
-    if (StartsWith(bytes, "\xFE\xFF")) return ParseUtf8(Utf16ToUtf8(bytes, true));
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) return ParseOwned(std::move(bytes.erase(0, 3)));
+    if (StartsWith(bytes, "\xFF\xFE")) return ParseOwned(Utf16ToUtf8(bytes, false));
+    if (StartsWith(bytes, "\xFE\xFF")) return ParseOwned(Utf16ToUtf8(bytes, true));
     std::string encoding = DeclaredEncoding(bytes);
     if (encoding == "windows-1251" || encoding == "cp1251")
-      return ParseUtf8(os::ToUtf8(os::FromCp1251(bytes)));
-    if (encoding == "iso-8859-1" || encoding == "latin1") return ParseUtf8(Latin1ToUtf8(bytes));
+      return ParseOwned(os::ToUtf8(os::FromCp1251(bytes)));
+    if (encoding == "iso-8859-1" || encoding == "latin1") return ParseOwned(Latin1ToUtf8(bytes));
   } catch (const std::bad_alloc&) {
     return Failure(ParseStatus::kOutOfMemory, "out of memory");
   }
-  return ParseUtf8(bytes);
+  return ParseOwned(std::move(bytes));
 }
 
 ParseResult Document::Load(std::u16string_view phonePath) {

@@ -81,6 +81,8 @@ class Document {
   Node Clone(Node node);
 
  private:
+  ParseResult ParseOwned(std::string text);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
