@@ -34,6 +34,7 @@ class LauncherMenu {
   // Empty when the menu names no background picture.
   const std::u16string& background() const { return background_; }
   int ActionCount() const { return static_cast<int>(actions_.size()); }
+  // `number` from 0 to ActionCount() - 1.
   const MenuAction& Action(int number) const { return actions_[number]; }
   const std::vector<MenuAction>& actions() const { return actions_; }
 
