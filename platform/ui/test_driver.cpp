@@ -14,7 +14,8 @@ namespace ui {
 
 using internal::WindowSystem;
 
-struct TestDriver::Result {
+struct TestDriver::Run {
+  std::thread thread;
   std::mutex mutex;
   bool done = false;
   int code = 0;
@@ -27,15 +28,18 @@ TestDriver::TestDriver() : clock_(std::make_unique<os::ManualClock>()) {
 }
 
 TestDriver::~TestDriver() {
-  if (thread_.joinable()) thread_.join();
+  for (auto& run : runs_) {
+    if (run->thread.joinable()) run->thread.join();
+  }
   SetDisplay(nullptr);
 }
 
-void TestDriver::Start(std::function<int()> body) {
-  result_ = std::make_shared<Result>();
+int TestDriver::Start(std::function<int()> body) {
+  runs_.push_back(std::make_unique<Run>());
+  Run* run = runs_.back().get();
   std::promise<void> registered;
   std::future<void> ready = registered.get_future();
-  thread_ = std::thread([body = std::move(body), result = result_, &registered] {
+  run->thread = std::thread([body = std::move(body), run, &registered] {
     {
       WindowSystem& system = WindowSystem::Get();
       std::lock_guard<std::mutex> lock(system.mutex);
@@ -43,25 +47,28 @@ void TestDriver::Start(std::function<int()> body) {
     }
     registered.set_value();
     const int code = body();
-    std::lock_guard<std::mutex> lock(result->mutex);
-    result->done = true;
-    result->code = code;
+    std::lock_guard<std::mutex> lock(run->mutex);
+    run->done = true;
+    run->code = code;
   });
   ready.wait();
   PumpUntilIdle();
+  return static_cast<int>(runs_.size()) - 1;
 }
 
-int TestDriver::Finish() {
-  if (thread_.joinable()) thread_.join();
-  if (!result_) return 0;
-  std::lock_guard<std::mutex> lock(result_->mutex);
-  return result_->code;
+int TestDriver::Finish(int index) {
+  if (index < 0 || index >= static_cast<int>(runs_.size())) return 0;
+  Run& run = *runs_[index];
+  if (run.thread.joinable()) run.thread.join();
+  std::lock_guard<std::mutex> lock(run.mutex);
+  return run.code;
 }
 
-bool TestDriver::Finished() const {
-  if (!result_) return true;
-  std::lock_guard<std::mutex> lock(result_->mutex);
-  return result_->done;
+bool TestDriver::Finished(int index) const {
+  if (index < 0 || index >= static_cast<int>(runs_.size())) return true;
+  Run& run = *runs_[index];
+  std::lock_guard<std::mutex> lock(run.mutex);
+  return run.done;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/gfx/bitmap.h"
 #include "platform/os/clock.h"
@@ -36,10 +37,12 @@ class TestDriver {
   os::ManualClock& clock() { return *clock_; }
 
   // Runs `body` on a UI thread of its own and waits until it is idle.
-  void Start(std::function<int()> body);
-  // Waits for the body to return and gives its result.
-  int Finish();
-  bool Finished() const;
+  // Several may run at once (a dialog on a second thread); each start gets
+  // the next index, from 0.
+  int Start(std::function<int()> body);
+  // Waits for that body to return and gives its result.
+  int Finish(int index = 0);
+  bool Finished(int index = 0) const;
 
   // Waits until every UI thread is idle (and pumps the test thread's own
   // windows); false when they are not within about 10 s of real time.
@@ -71,9 +74,8 @@ class TestDriver {
  private:
   std::unique_ptr<os::ManualClock> clock_;
   HeadlessDisplay* display_ = nullptr;
-  std::thread thread_;
-  struct Result;
-  std::shared_ptr<Result> result_;
+  struct Run;
+  std::vector<std::unique_ptr<Run>> runs_;
 };
 
 }  // namespace ui
