@@ -56,3 +56,6 @@ function(stylekit_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# stylekit_embed: files embedded in programs as byte arrays.
+include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
