@@ -499,7 +499,6 @@ LResult DefWindowProc(const Message& m) {
       return 1;
     }
     case WM_CLOSE:
-    case internal::kDestroyRequest:
       m.window.Destroy();
       return 0;
     default:

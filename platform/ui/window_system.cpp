@@ -107,6 +107,8 @@ std::shared_ptr<ThreadQueue> WindowSystem::CurrentQueue() {
 LResult WindowSystem::Call(const std::shared_ptr<WindowRecord>& record, uint32_t message,
                            WParam wParam, LParam lParam) {
   if (!record || record->destroyed) return 0;
+  // Not the procedure's to refuse.
+  if (message == kDestroyRequest) return Window(record->id).Destroy();
   const Message m{Window(record->id), message, wParam, lParam};
   WindowProcedure* procedure = record->procedure;
   if (!procedure) return DefWindowProc(m);
