@@ -30,8 +30,10 @@ function(stylekit_test dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS} GTest::gtest GTest::gmock
                                         GTest::gtest_main)
+  # A hung test fails after two minutes instead of holding up the run.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "STYLEKIT_CORPUS=${PROJECT_SOURCE_DIR}/../shared/corpus")
+                       PROPERTIES TIMEOUT 120
+                       ENVIRONMENT "STYLEKIT_CORPUS=${PROJECT_SOURCE_DIR}/../shared/corpus")
 endfunction()
 
 # stylekit_fuzz(NAME [LIBS lib...])
@@ -48,6 +50,7 @@ function(stylekit_fuzz name)
   endif()
   add_test(NAME fuzz_replay_${name}
            COMMAND fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/seeds/${name})
+  set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 120)
 endfunction()
 
 # stylekit_bench(NAME SOURCES... [LIBS lib...])

@@ -185,21 +185,29 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+}  // namespace
+
 long ParseDecimal(std::u16string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  while (i < text.size() && IsSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  // Accumulate unsigned so that overflow wraps instead of being undefined,
+  // as the phone's 32-bit arithmetic did.
   unsigned long value = 0;
   for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
+    value = value * 10 + static_cast<unsigned long>(text[i] - u'0');
   }
-  return negative ? -static_cast<long>(value) : static_cast<long>(value);
+  return static_cast<long>(negative ? 0UL - value : value);
 }
 
 unsigned long ParseHex(std::u16string_view text) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  while (i < text.size() && IsSpace(text[i])) ++i;
   if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
     i += 2;
   }

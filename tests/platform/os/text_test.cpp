@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(TextTest, Utf8RoundTripsCyrillicAndAstralCharacters) {
@@ -41,6 +43,8 @@ TEST(TextTest, ParsesDecimalAndHexLikeTheCLibrary) {
   EXPECT_EQ(os::ParseDecimal(u"  42px"), 42);
   EXPECT_EQ(os::ParseDecimal(u"-7"), -7);
   EXPECT_EQ(os::ParseDecimal(u"x"), 0);
+  EXPECT_EQ(os::ParseDecimal(u"\n\r 12"), 12);
+  EXPECT_EQ(os::ParseDecimal(u"-9223372036854775808"), INT64_MIN);  // no overflow trap
   EXPECT_EQ(os::ParseHex(u"FFcc00"), 0xFFCC00u);
   EXPECT_EQ(os::ParseHex(u"0x1f"), 0x1Fu);
   EXPECT_EQ(os::ParseHex(u"zz"), 0u);
