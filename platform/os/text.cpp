@@ -1,5 +1,6 @@
 #include "platform/os/text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace os {
@@ -187,7 +188,9 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b) {
 
 namespace {
 
-bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool IsSpace(char16_t c) {
+  return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 
 }  // namespace
 
@@ -232,58 +235,86 @@ double FormatArg::AsDouble() const {
   return kind_ == kDouble ? double_ : kind_ == kInt ? static_cast<double>(int_) : 0.0;
 }
 
+namespace {
+
+// One "%[-0][width][.precision][l|h]type" conversion of a format string.
+struct Conversion {
+  bool left = false;
+  bool zero = false;
+  int width = 0;
+  int precision = -1;
+  char16_t type = 0;
+
+  // Widths and precisions beyond this are taken as this: no resource string
+  // pads a field wider than the screen.
+  static constexpr int kMaxField = 256;
+
+  // The printf form of the flags, width and precision, before the type.
+  std::string Flags() const {
+    std::string out = "%";
+    if (left) out += '-';
+    if (zero) out += '0';
+    if (width > 0) out += std::to_string(width);
+    if (precision >= 0) out += "." + std::to_string(precision);
+    return out;
+  }
+};
+
+int ReadField(std::u16string_view format, size_t& j) {
+  int value = 0;
+  while (j < format.size() && format[j] >= u'0' && format[j] <= u'9') {
+    value = std::min(Conversion::kMaxField, value * 10 + (format[j++] - u'0'));
+  }
+  return value;
+}
+
+// Parses the conversion after the "%" at `i`; false when the text ends first.
+bool ParseConversion(std::u16string_view format, size_t& j, Conversion& c) {
+  for (; j < format.size() && (format[j] == u'-' || format[j] == u'0'); ++j) {
+    (format[j] == u'-' ? c.left : c.zero) = true;
+  }
+  c.width = ReadField(format, j);
+  if (j < format.size() && format[j] == u'.') c.precision = ReadField(format, ++j);
+  while (j < format.size() && (format[j] == u'l' || format[j] == u'h')) ++j;
+  if (j >= format.size()) return false;
+  c.type = format[j];
+  return true;
+}
+
+std::u16string PaddedText(std::u16string_view text, const Conversion& c) {
+  std::u16string piece(text.substr(0, c.precision >= 0 ? size_t(c.precision) : text.size()));
+  std::u16string pad(piece.size() < size_t(c.width) ? c.width - piece.size() : 0, u' ');
+  return c.left ? piece + pad : pad + piece;
+}
+
+}  // namespace
+
 std::u16string FormatList(std::u16string_view format, std::initializer_list<FormatArg> args) {
   std::u16string out;
   auto next = args.begin();
   auto take = [&]() -> const FormatArg* { return next == args.end() ? nullptr : &*next++; };
   for (size_t i = 0; i < format.size(); ++i) {
-    char16_t c = format[i];
-    if (c != u'%') {
-      out += c;
+    if (format[i] != u'%') {
+      out += format[i];
       continue;
     }
-    // %[-0][width][.precision][l|h]type
-    std::string spec = "%";
     size_t j = i + 1;
-    while (j < format.size() && (format[j] == u'-' || format[j] == u'0')) spec += char(format[j++]);
-    while (j < format.size() && format[j] >= u'0' && format[j] <= u'9') spec += char(format[j++]);
-    if (j < format.size() && format[j] == u'.') {
-      spec += '.';
-      ++j;
-      while (j < format.size() && format[j] >= u'0' && format[j] <= u'9') spec += char(format[j++]);
-    }
-    while (j < format.size() && (format[j] == u'l' || format[j] == u'h')) ++j;
-    if (j >= format.size()) {
+    Conversion c;
+    if (!ParseConversion(format, j, c)) {
       out += format.substr(i);
       break;
     }
-    char16_t type = format[j];
     i = j;
-    char buffer[128];
+    char buffer[512];
     const FormatArg* arg = nullptr;
-    switch (type) {
+    switch (c.type) {
       case u'%':
         out += u'%';
         break;
-      case u's': {
+      case u's':
         arg = take();
-        std::u16string_view text = arg ? arg->AsText() : std::u16string_view();
-        // Width and "-" pad the text; precision cuts it.
-        std::u16string piece(text);
-        size_t dot = spec.find('.');
-        if (dot != std::string::npos) {
-          size_t cut = std::stoul("0" + spec.substr(dot + 1));
-          if (piece.size() > cut) piece.resize(cut);
-        }
-        size_t width = 0;
-        for (char ch : spec.substr(1, dot == std::string::npos ? std::string::npos : dot - 1)) {
-          if (ch >= '0' && ch <= '9') width = width * 10 + (ch - '0');
-        }
-        bool left = spec.find('-') != std::string::npos;
-        std::u16string pad(piece.size() < width ? width - piece.size() : 0, u' ');
-        out += left ? piece + pad : pad + piece;
+        out += PaddedText(arg ? arg->AsText() : std::u16string_view(), c);
         break;
-      }
       case u'c':
         arg = take();
         out += static_cast<char16_t>(arg ? arg->AsInt() : 0);
@@ -291,7 +322,7 @@ std::u16string FormatList(std::u16string_view format, std::initializer_list<Form
       case u'd':
       case u'i':
         arg = take();
-        std::snprintf(buffer, sizeof buffer, (spec + "lld").c_str(),
+        std::snprintf(buffer, sizeof buffer, (c.Flags() + "lld").c_str(),
                       static_cast<long long>(arg ? arg->AsInt() : 0));
         out += FromUtf8(buffer);
         break;
@@ -301,7 +332,7 @@ std::u16string FormatList(std::u16string_view format, std::initializer_list<Form
         arg = take();
         // Numbers are 32-bit on the phone: -1 prints as ffffffff.
         unsigned long long v = static_cast<uint32_t>(arg ? arg->AsInt() : 0);
-        std::snprintf(buffer, sizeof buffer, (spec + "ll" + char(type)).c_str(), v);
+        std::snprintf(buffer, sizeof buffer, (c.Flags() + "ll" + char(c.type)).c_str(), v);
         out += FromUtf8(buffer);
         break;
       }
@@ -309,13 +340,13 @@ std::u16string FormatList(std::u16string_view format, std::initializer_list<Form
       case u'g':
       case u'e':
         arg = take();
-        std::snprintf(buffer, sizeof buffer, (spec + char(type)).c_str(),
+        std::snprintf(buffer, sizeof buffer, (c.Flags() + char(c.type)).c_str(),
                       arg ? arg->AsDouble() : 0.0);
         out += FromUtf8(buffer);
         break;
       default:
         out += u'%';
-        out += type;
+        out += c.type;
         break;
     }
   }

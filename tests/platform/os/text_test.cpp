@@ -65,6 +65,11 @@ TEST(TextTest, FormatsResourceStrings) {
       {os::Format(u"%.02f MB", 1.5), u"1.50 MB"},
       {os::Format(u"100%% %-3s|", u"a"), u"100% a  |"},
       {os::Format(u"%s and %d"), u" and 0"},
+      {os::Format(u"%.2s|%5s", u"abc", u"ab"), u"ab|   ab"},
+      {os::Format(u"%05d %-4d|", 42, 7), u"00042 7   |"},
+      {os::Format(u"%.99999999999999999999s", u"ab"), u"ab"},
+      {os::Format(u"50%"), u"50%"},
+      {os::Format(u"%q"), u"%q"},
   };
   for (const Case& c : cases) EXPECT_EQ(os::ToUtf8(c.got), os::ToUtf8(c.want));
 }
