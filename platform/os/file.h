@@ -82,7 +82,10 @@ class File {
   // Appends everything from this file's position to its end at `target`'s
   // position, copying inside the kernel where it can. False on any failure.
   bool CopyRestTo(File& target);
-  // Flushes and closes; false when the data could not be written out.
+  // Forces the written data to the storage (before a rename makes it the
+  // only copy of a file); false when it could not be written out.
+  bool Flush();
+  // Closes; false when the host reports that written data were lost.
   bool Close();
 
  private:

@@ -258,7 +258,7 @@ bool Document::Save(std::u16string_view phonePath) const {
   if (!os::IsValidPhonePath(fresh)) return false;
   os::File file = os::File::CreateForWrite(fresh);
   if (!file.IsOpen()) return false;
-  bool written = file.Write(writer.text.data(), writer.text.size());
+  bool written = file.Write(writer.text.data(), writer.text.size()) && file.Flush();
   written = file.Close() && written;
   // The new file takes the old one's place, hidden or archive marks included.
   if (written && attributes != os::kInvalidAttributes && attributes != os::kAttrNormal)
