@@ -232,6 +232,50 @@ long RegSetValue(const RegKey& key, std::u16string_view name, uint32_t type, con
   return transaction.Commit() ? kErrorSuccess : CommitError(*db);
 }
 
+long RegSetValues(const RegKey& parent, std::u16string_view path,
+                  const std::vector<RegValueWrite>& values) {
+  int64_t id = RegKeyAccess::Id(parent);
+  if (id == 0) return kErrorInvalidHandle;
+  std::vector<std::u16string_view> parts;
+  if (!SplitPath(path, parts)) return kErrorInvalidParameter;
+  for (const RegValueWrite& value : values) {
+    if (value.data.size() > kMaxValueSize || value.name.size() > kMaxValueNameLength)
+      return kErrorInvalidParameter;
+  }
+  long error = kErrorSuccess;
+  PhoneDatabase* db = Database(error);
+  if (!db) return error;
+  PhoneDatabase::Transaction transaction(*db);
+  if (!transaction.ok()) return CommitError(*db);
+  if ((error = CheckKey(*db, id)) != kErrorSuccess) return error;
+  for (std::u16string_view part : parts) {
+    int64_t child = 0;
+    error = FindChild(*db, id, part, child);
+    if (error == kErrorFileNotFound) {
+      Statement insert(*db, "INSERT INTO reg_keys(parent, name, folded) VALUES(?, ?, ?)");
+      insert.Bind(1, id).Bind(2, ToUtf8(part)).Bind(3, Folded(part));
+      if (!insert.Run()) return ErrorOf(insert.last());
+      child = sqlite3_last_insert_rowid(db->handle());
+    } else if (error != kErrorSuccess) {
+      return error;
+    }
+    id = child;
+  }
+  {
+    Statement upsert(*db,
+                     "INSERT INTO reg_values(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
+                     "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, "
+                     "data = excluded.data");
+    for (const RegValueWrite& value : values) {
+      upsert.Reset();
+      upsert.Bind(1, id).Bind(2, ToUtf8(value.name)).Bind(3, Folded(value.name));
+      upsert.Bind(4, int64_t{value.type}).BindBlob(5, value.data.data(), value.data.size());
+      if (!upsert.Run()) return ErrorOf(upsert.last());
+    }
+  }
+  return transaction.Commit() ? kErrorSuccess : CommitError(*db);
+}
+
 long RegDeleteValue(const RegKey& key, std::u16string_view name) {
   int64_t id = RegKeyAccess::Id(key);
   if (id == 0) return kErrorInvalidHandle;

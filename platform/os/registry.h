@@ -95,6 +95,19 @@ long RegQueryValue(const RegKey& key, std::u16string_view name, uint32_t* type, 
 // Writes one value (created or replaced, in one transaction).
 long RegSetValue(const RegKey& key, std::u16string_view name, uint32_t type, const void* data,
                  uint32_t size);
+// One value written by RegSetValues.
+struct RegValueWrite {
+  std::u16string name;
+  uint32_t type = kRegNone;
+  std::vector<uint8_t> data;
+};
+// Opens the key at `path` below `parent` (creating what is missing, as
+// RegCreateKey does) and writes every value in order, all in one
+// transaction: other processes see either none of the writes or all of
+// them, and on any failure nothing is stored and no key is created. Later
+// values of the same name replace earlier ones.
+long RegSetValues(const RegKey& parent, std::u16string_view path,
+                  const std::vector<RegValueWrite>& values);
 long RegDeleteValue(const RegKey& key, std::u16string_view name);
 // Deletes the key at `path` below `parent` with every key and value below it.
 // Handles still open on them fail afterwards with kErrorKeyDeleted.

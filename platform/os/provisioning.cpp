@@ -1,0 +1,174 @@
+#include "platform/os/provisioning.h"
+
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "platform/os/registry.h"
+#include "platform/os/text.h"
+#include "platform/xml/document.h"
+
+namespace os {
+
+namespace {
+
+constexpr std::u16string_view kDocumentElement = u"wap-provisioningdoc";
+constexpr std::u16string_view kCharacteristic = u"characteristic";
+constexpr std::u16string_view kParm = u"parm";
+constexpr std::u16string_view kHomeType = u"Home";
+constexpr std::u16string_view kHomeKeyType = u"HKCU\\ControlPanel\\Home";
+constexpr std::u16string_view kHomeKeyPath = u"ControlPanel\\Home";
+// The value names are written as spelled here, whatever case the document used.
+constexpr std::array<std::u16string_view, 3> kHomeParms = {u"Scheme", u"ColorScheme", u"BgImage"};
+
+// Elements below `root`, deepest count (root = 1), without recursion: the
+// DOM accepts far deeper documents than this service does.
+int DepthOf(const xml::Node& root, int limit) {
+  std::vector<std::pair<xml::Node, int>> pending{{root, 1}};
+  int deepest = 0;
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (depth > deepest) deepest = depth;
+    if (deepest > limit) return deepest;
+    for (const xml::Node& child : node.Children()) {
+      if (child.Type() == xml::NodeType::kElement) pending.emplace_back(child, depth + 1);
+    }
+  }
+  return deepest;
+}
+
+// Comments and processing instructions may stand anywhere; any other
+// non-element child (text, CDATA) means the document says something the
+// phone would ignore, and it is refused rather than half understood.
+bool IsIgnorable(const xml::Node& node) {
+  xml::NodeType type = node.Type();
+  return type == xml::NodeType::kComment || type == xml::NodeType::kProcessingInstruction;
+}
+
+// True when every attribute of `element` is one of `allowed`.
+bool HasOnlyAttributes(const xml::Node& element,
+                       std::initializer_list<std::u16string_view> allowed) {
+  for (const xml::Attribute& attribute : element.Attributes()) {
+    bool known = false;
+    for (std::u16string_view name : allowed) known = known || attribute.Name() == name;
+    if (!known) return false;
+  }
+  return true;
+}
+
+struct Reader {
+  std::vector<RegValueWrite> writes;
+
+  long Parm(const xml::Node& parm) {
+    if (parm.Name() != kParm) return kProvisioningUnknownElement;
+    if (!HasOnlyAttributes(parm, {u"name", u"value", u"datatype"}))
+      return kProvisioningUnknownElement;
+    for (const xml::Node& child : parm.Children()) {
+      if (!IsIgnorable(child)) return kProvisioningUnknownElement;
+    }
+    xml::Attribute name = parm.FindAttribute(u"name");
+    const std::u16string_view* known = nullptr;
+    for (const std::u16string_view& candidate : kHomeParms) {
+      if (name.IsValid() && EqualsNoCase(name.Value(), candidate)) known = &candidate;
+    }
+    if (!known) return kProvisioningUnknownParm;
+    xml::Attribute datatype = parm.FindAttribute(u"datatype");
+    if (datatype.IsValid() && datatype.Value() != u"string") return kProvisioningBadValue;
+    xml::Attribute value = parm.FindAttribute(u"value");
+    if (!value.IsValid()) return kProvisioningBadValue;
+    std::u16string text = value.Value();
+    // A character reference can smuggle in a zero the stored string would end at.
+    if (text.find(u'\0') != std::u16string::npos) return kProvisioningBadValue;
+    RegValueWrite write;
+    write.name = std::u16string(*known);
+    write.type = kRegSz;
+    write.data.resize((text.size() + 1) * sizeof(char16_t));
+    std::memcpy(write.data.data(), text.c_str(), write.data.size());
+    writes.push_back(std::move(write));
+    return kProvisioningOk;
+  }
+
+  // Checks the element and returns its type; kProvisioningOk or a failure.
+  static long CharacteristicType(const xml::Node& element, std::u16string& type) {
+    if (element.Name() != kCharacteristic) return kProvisioningUnknownElement;
+    if (!HasOnlyAttributes(element, {u"type"})) return kProvisioningUnknownElement;
+    xml::Attribute attribute = element.FindAttribute(u"type");
+    if (!attribute.IsValid()) return kProvisioningUnknownType;
+    type = attribute.Value();
+    return kProvisioningOk;
+  }
+
+  long HomeKey(const xml::Node& key) {
+    for (const xml::Node& child : key.Children()) {
+      if (IsIgnorable(child)) continue;
+      if (child.Type() != xml::NodeType::kElement) return kProvisioningUnknownElement;
+      if (child.Name() == kCharacteristic) return kProvisioningUnknownType;
+      if (long status = Parm(child); status != kProvisioningOk) return status;
+    }
+    return kProvisioningOk;
+  }
+
+  long Home(const xml::Node& home) {
+    for (const xml::Node& child : home.Children()) {
+      if (IsIgnorable(child)) continue;
+      if (child.Type() != xml::NodeType::kElement) return kProvisioningUnknownElement;
+      if (child.Name() == kParm) return kProvisioningUnknownParm;
+      std::u16string type;
+      if (long status = CharacteristicType(child, type); status != kProvisioningOk) return status;
+      // Registry key names ignore letter case; so does the key's characteristic.
+      if (!EqualsNoCase(type, kHomeKeyType)) return kProvisioningUnknownType;
+      if (long status = HomeKey(child); status != kProvisioningOk) return status;
+    }
+    return kProvisioningOk;
+  }
+
+  long DocumentElement(const xml::Node& root) {
+    if (root.Name() != kDocumentElement) return kProvisioningNotWellFormed;
+    if (!HasOnlyAttributes(root, {u"version"})) return kProvisioningUnknownElement;
+    for (const xml::Node& child : root.Children()) {
+      if (IsIgnorable(child)) continue;
+      if (child.Type() != xml::NodeType::kElement) return kProvisioningUnknownElement;
+      std::u16string type;
+      if (long status = CharacteristicType(child, type); status != kProvisioningOk) return status;
+      if (type != kHomeType) return kProvisioningUnknownType;
+      if (long status = Home(child); status != kProvisioningOk) return status;
+    }
+    return kProvisioningOk;
+  }
+};
+
+}  // namespace
+
+void ProvisioningResult::Assign(std::u16string_view text) {
+  text_ = std::make_unique<char16_t[]>(text.size() + 1);
+  if (!text.empty()) std::memcpy(text_.get(), text.data(), text.size() * sizeof(char16_t));
+  text_[text.size()] = u'\0';
+  length_ = text.size();
+}
+
+long ProcessProvisioningDocument(std::u16string_view document, uint32_t flags,
+                                 ProvisioningResult& result) {
+  result.Release();
+  if (flags != kCfgFlagProcess) return kProvisioningBadFlags;
+  if (document.size() > kMaxProvisioningLength) return kProvisioningTooLarge;
+  xml::Document tree;
+  xml::ParseResult parsed = tree.Parse(document);
+  if (parsed.status == xml::ParseStatus::kTooDeep) return kProvisioningTooDeep;
+  if (!parsed) return kProvisioningNotWellFormed;
+  xml::Node root = tree.DocumentElement();
+  if (DepthOf(root, kMaxProvisioningDepth) > kMaxProvisioningDepth) return kProvisioningTooDeep;
+
+  // Everything is read and checked before anything is written.
+  Reader reader;
+  if (long status = reader.DocumentElement(root); status != kProvisioningOk) return status;
+  if (!reader.writes.empty() &&
+      RegSetValues(kHkeyCurrentUser, kHomeKeyPath, reader.writes) != kErrorSuccess)
+    return kProvisioningWriteFailed;
+  result.Assign(tree.Xml());
+  return kProvisioningOk;
+}
+
+}  // namespace os
