@@ -1,0 +1,132 @@
+#include "phone/create_phone.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/os/phone_database.h"
+#include "platform/os/phone_root.h"
+#include "platform/os/registry.h"
+#include "platform/os/shell.h"
+
+namespace phone {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsExecutableFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+}
+
+// Copies `from` to `to` through a temporary file renamed over it.
+bool CopyReplacing(const fs::path& from, const fs::path& to, fs::perms permissions) {
+  std::error_code error;
+  fs::path temporary = to;
+  temporary += ".new";
+  fs::remove(temporary, error);
+  if (!fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error)) return false;
+  fs::permissions(temporary, permissions, error);
+  if (error) return false;
+  fs::rename(temporary, to, error);
+  if (error) {
+    fs::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+bool CopyContent(const fs::path& from, const fs::path& root, CreateReport& report) {
+  std::error_code error;
+  if (!fs::is_directory(from, error)) return true;  // nothing to add
+  for (auto it = fs::recursive_directory_iterator(from, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    fs::path target = root / fs::relative(it->path(), from, error);
+    if (error) break;
+    if (it->is_symlink(error)) continue;
+    if (it->is_directory(error)) {
+      fs::create_directories(target, error);
+    } else if (it->is_regular_file(error)) {
+      if (!CopyReplacing(it->path(), target,
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read)) {
+        report.error = "cannot copy " + it->path().string();
+        return false;
+      }
+      ++report.contentFiles;
+    }
+    if (error) break;
+  }
+  if (error) report.error = "cannot read " + from.string() + ": " + error.message();
+  return !error;
+}
+
+}  // namespace
+
+PhoneSources SourcesOfBuild(const std::string& phoneExecutable) {
+  fs::path build = fs::path(phoneExecutable).parent_path().parent_path();
+  return {build.string(), (build / "demo" / "content").string()};
+}
+
+bool CreatePhone(const std::string& rootName, const PhoneSources& sources, CreateReport& report) {
+  report = {};
+  std::error_code error;
+  fs::path root = fs::absolute(rootName, error);
+  if (error || rootName.empty()) {
+    report.error = "no folder named";
+    return false;
+  }
+  if (fs::exists(root, error)) {
+    if (!fs::is_directory(root, error)) {
+      report.error = root.string() + " is not a folder";
+      return false;
+    }
+    if (!fs::is_directory(root / ".phone", error) && !fs::is_empty(root, error)) {
+      report.error = root.string() + " holds files and is no phone";
+      return false;
+    }
+  }
+  fs::create_directories(root / ".phone", error);
+  fs::permissions(root / ".phone", fs::perms::owner_all, error);
+  for (std::string_view folder : kStandardFolders) fs::create_directories(root / folder, error);
+  if (error) {
+    report.error = "cannot make the phone's folders: " + error.message();
+    return false;
+  }
+
+  fs::path programs = root / "Program Files" / "Stylekit";
+  for (std::string_view name : kSuitePrograms) {
+    fs::path built = fs::path(sources.buildDir) / name / name;
+    if (!IsExecutableFile(built)) {
+      report.missing.emplace_back(name);
+      continue;
+    }
+    if (!CopyReplacing(built, programs / (std::string(name) + ".exe"),
+                       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec)) {
+      report.error = "cannot copy " + built.string();
+      return false;
+    }
+    report.programs.emplace_back(name);
+  }
+  if (!CopyContent(sources.contentDir, root, report)) return false;
+
+  // The database comes with the table of shell handlers, which the phone's
+  // own programs fill as they are installed.
+  os::PhoneDatabase::CloseThreadConnections();
+  os::SetPhoneRoot(root.string());
+  os::RegKey key;
+  bool made = os::RegCreateKey(os::kHkeyLocalMachine, os::kShellOpenKey, key) == os::kErrorSuccess;
+  key.Close();
+  os::PhoneDatabase::CloseThreadConnections();
+  if (!made) {
+    report.error = "cannot make the phone's registry";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace phone
