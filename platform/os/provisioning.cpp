@@ -59,6 +59,99 @@ bool HasOnlyAttributes(const xml::Node& element,
   return true;
 }
 
+// The DOM is forgiving where this service must not be: it keeps a stray
+// "&" or "<" in an attribute value as it is, and cuts a value short at a
+// reference to the zero character. A caller that forgot to escape a value
+// must learn so rather than see it stored, so the text is checked first:
+// every "&" starts one of the five named references or a reference to a
+// character XML allows, attribute values hold no "<", and a document type
+// (and with it any entity of its own) is refused.
+bool IsXmlCharacter(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The length of the reference starting at text[at] ("&"), 0 when it is none.
+size_t ReferenceLength(std::u16string_view text, size_t at) {
+  size_t end = text.find(u';', at);
+  if (end == std::u16string_view::npos || end - at > 12) return 0;
+  std::u16string_view body = text.substr(at + 1, end - at - 1);
+  for (std::u16string_view named : {u"amp", u"lt", u"gt", u"quot", u"apos"}) {
+    if (body == named) return end - at + 1;
+  }
+  if (body.size() < 2 || body[0] != u'#') return 0;
+  bool hex = body[1] == u'x';
+  std::u16string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty()) return 0;
+  uint32_t value = 0;
+  for (char16_t c : digits) {
+    uint32_t digit = 0;
+    if (c >= u'0' && c <= u'9') {
+      digit = c - u'0';
+    } else if (hex && c >= u'a' && c <= u'f') {
+      digit = c - u'a' + 10;
+    } else if (hex && c >= u'A' && c <= u'F') {
+      digit = c - u'A' + 10;
+    } else {
+      return 0;
+    }
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > 0x10FFFF) return 0;
+  }
+  return IsXmlCharacter(value) ? end - at + 1 : 0;
+}
+
+bool StartsWith(std::u16string_view text, size_t at, std::u16string_view prefix) {
+  return text.substr(at, prefix.size()) == prefix;
+}
+
+long CheckMarkup(std::u16string_view text) {
+  size_t i = 0;
+  auto skipTo = [&](std::u16string_view end) {
+    size_t found = text.find(end, i);
+    if (found == std::u16string_view::npos) return false;
+    i = found + end.size();
+    return true;
+  };
+  while (i < text.size()) {
+    char16_t c = text[i];
+    if (c == u'&') {
+      size_t length = ReferenceLength(text, i);
+      if (length == 0) return kProvisioningNotWellFormed;
+      i += length;
+    } else if (c != u'<') {
+      ++i;
+    } else if (StartsWith(text, i, u"<!--")) {
+      if (!skipTo(u"-->")) return kProvisioningNotWellFormed;
+    } else if (StartsWith(text, i, u"<![CDATA[")) {
+      if (!skipTo(u"]]>")) return kProvisioningNotWellFormed;
+    } else if (StartsWith(text, i, u"<?")) {
+      if (!skipTo(u"?>")) return kProvisioningNotWellFormed;
+    } else if (StartsWith(text, i, u"<!")) {
+      return kProvisioningUnknownElement;
+    } else {
+      // A tag: its attribute values are checked, up to the ">" outside them.
+      for (++i; i < text.size() && text[i] != u'>';) {
+        char16_t quote = text[i++];
+        if (quote != u'"' && quote != u'\'') continue;
+        while (i < text.size() && text[i] != quote) {
+          if (text[i] == u'<') return kProvisioningNotWellFormed;
+          if (text[i] == u'&') {
+            size_t length = ReferenceLength(text, i);
+            if (length == 0) return kProvisioningNotWellFormed;
+            i += length;
+          } else {
+            ++i;
+          }
+        }
+        if (i == text.size()) return kProvisioningNotWellFormed;
+        ++i;
+      }
+    }
+  }
+  return kProvisioningOk;
+}
+
 struct Reader {
   std::vector<RegValueWrite> writes;
 
@@ -80,7 +173,6 @@ struct Reader {
     xml::Attribute value = parm.FindAttribute(u"value");
     if (!value.IsValid()) return kProvisioningBadValue;
     std::u16string text = value.Value();
-    // A character reference can smuggle in a zero the stored string would end at.
     if (text.find(u'\0') != std::u16string::npos) return kProvisioningBadValue;
     RegValueWrite write;
     write.name = std::u16string(*known);
@@ -154,6 +246,7 @@ long ProcessProvisioningDocument(std::u16string_view document, uint32_t flags,
   result.Release();
   if (flags != kCfgFlagProcess) return kProvisioningBadFlags;
   if (document.size() > kMaxProvisioningLength) return kProvisioningTooLarge;
+  if (long status = CheckMarkup(document); status != kProvisioningOk) return status;
   xml::Document tree;
   xml::ParseResult parsed = tree.Parse(document);
   if (parsed.status == xml::ParseStatus::kTooDeep) return kProvisioningTooDeep;
