@@ -65,7 +65,9 @@ bool HasOnlyAttributes(const xml::Node& element,
 // must learn so rather than see it stored, so the text is checked first:
 // every "&" starts one of the five named references or a reference to a
 // character XML allows, attribute values hold no "<", and a document type
-// (and with it any entity of its own) is refused.
+// (and with it any entity of its own) is refused. Characters XML does not
+// allow are refused too, so that the answer (written by the DOM) is a
+// document the service itself accepts.
 bool IsXmlCharacter(uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
@@ -105,7 +107,22 @@ bool StartsWith(std::u16string_view text, size_t at, std::u16string_view prefix)
   return text.substr(at, prefix.size()) == prefix;
 }
 
+// Characters XML does not allow (control characters, halves of a pair).
+bool AllXmlCharacters(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (!IsXmlCharacter(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 long CheckMarkup(std::u16string_view text) {
+  if (!AllXmlCharacters(text)) return kProvisioningNotWellFormed;
   size_t i = 0;
   auto skipTo = [&](std::u16string_view end) {
     size_t found = text.find(end, i);

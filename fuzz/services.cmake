@@ -1,0 +1,2 @@
+# The phone's provisioning service.
+stylekit_fuzz(provisioning LIBS platform_os platform_xml)
