@@ -48,15 +48,21 @@ bool IsIgnorable(const xml::Node& node) {
   return type == xml::NodeType::kComment || type == xml::NodeType::kProcessingInstruction;
 }
 
-// True when every attribute of `element` is one of `allowed`.
-bool HasOnlyAttributes(const xml::Node& element,
-                       std::initializer_list<std::u16string_view> allowed) {
-  for (const xml::Attribute& attribute : element.Attributes()) {
+// kProvisioningOk when every attribute of `element` is one of `allowed`.
+// The DOM keeps a repeated attribute (which XML does not allow) as a second
+// one; the service refuses it instead of guessing which one was meant.
+long CheckAttributes(const xml::Node& element, std::initializer_list<std::u16string_view> allowed) {
+  std::vector<xml::Attribute> attributes = element.Attributes();
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    std::u16string name = attributes[i].Name();
+    for (size_t j = 0; j < i; ++j) {
+      if (attributes[j].Name() == name) return kProvisioningNotWellFormed;
+    }
     bool known = false;
-    for (std::u16string_view name : allowed) known = known || attribute.Name() == name;
-    if (!known) return false;
+    for (std::u16string_view candidate : allowed) known = known || name == candidate;
+    if (!known) return kProvisioningUnknownElement;
   }
-  return true;
+  return kProvisioningOk;
 }
 
 // The DOM is forgiving where this service must not be: it keeps a stray
@@ -174,8 +180,9 @@ struct Reader {
 
   long Parm(const xml::Node& parm) {
     if (parm.Name() != kParm) return kProvisioningUnknownElement;
-    if (!HasOnlyAttributes(parm, {u"name", u"value", u"datatype"}))
-      return kProvisioningUnknownElement;
+    if (long status = CheckAttributes(parm, {u"name", u"value", u"datatype"});
+        status != kProvisioningOk)
+      return status;
     for (const xml::Node& child : parm.Children()) {
       if (!IsIgnorable(child)) return kProvisioningUnknownElement;
     }
@@ -203,7 +210,7 @@ struct Reader {
   // Checks the element and returns its type; kProvisioningOk or a failure.
   static long CharacteristicType(const xml::Node& element, std::u16string& type) {
     if (element.Name() != kCharacteristic) return kProvisioningUnknownElement;
-    if (!HasOnlyAttributes(element, {u"type"})) return kProvisioningUnknownElement;
+    if (long status = CheckAttributes(element, {u"type"}); status != kProvisioningOk) return status;
     xml::Attribute attribute = element.FindAttribute(u"type");
     if (!attribute.IsValid()) return kProvisioningUnknownType;
     type = attribute.Value();
@@ -236,7 +243,7 @@ struct Reader {
 
   long DocumentElement(const xml::Node& root) {
     if (root.Name() != kDocumentElement) return kProvisioningNotWellFormed;
-    if (!HasOnlyAttributes(root, {u"version"})) return kProvisioningUnknownElement;
+    if (long status = CheckAttributes(root, {u"version"}); status != kProvisioningOk) return status;
     for (const xml::Node& child : root.Children()) {
       if (IsIgnorable(child)) continue;
       if (child.Type() != xml::NodeType::kElement) return kProvisioningUnknownElement;
