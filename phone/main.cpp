@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "phone/commands.h"
 #include "phone/create_phone.h"
 
 namespace {
@@ -19,6 +21,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: phone create DIR   lay out a phone in DIR with the suite's programs\n"
                "                          and the demo content of this build\n");
+  phone::PrintEmulatorUsage();
   return 2;
 }
 
@@ -45,5 +48,9 @@ int Create(const std::string& folder) {
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "create" && argc == 3) return Create(argv[2]);
+  if (phone::IsEmulatorCommand(command)) {
+    return phone::RunEmulatorCommand(std::vector<std::string>(argv + 1, argv + argc),
+                                     OwnExecutable());
+  }
   return Usage();
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/ui/screen.h"
+#include "platform/ui/server_display.h"
 
 namespace ui {
 
@@ -35,7 +36,8 @@ namespace {
 
 struct DisplaySlot {
   std::mutex mutex;
-  std::unique_ptr<Display> display = std::make_unique<HeadlessDisplay>();
+  // A program on a running phone shows its screen through the phone's server.
+  std::unique_ptr<Display> display = MakeStartDisplay();
   uint64_t presented = 0;
 };
 

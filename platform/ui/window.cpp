@@ -5,6 +5,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/os/clock.h"
 #include "platform/os/text.h"
+#include "platform/ui/foreign_windows.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/paint_scope.h"
 #include "platform/ui/window_system.h"
@@ -307,6 +308,9 @@ LResult Window::Send(uint32_t message, WParam wParam, LParam lParam) const {
 }
 
 bool Window::Post(uint32_t message, WParam wParam, LParam lParam) const {
+  if (internal::IsForeignWindowId(id_)) {
+    return internal::PostToForeignWindowHandle(id_, message, wParam, lParam);
+  }
   WindowSystem& system = System();
   std::lock_guard<std::mutex> lock(system.mutex);
   WindowRecord* record = system.Find(id_);
@@ -384,6 +388,7 @@ bool Window::KillTimer(uintptr_t timerId) const {
 }
 
 bool Window::Destroy() const {
+  if (internal::IsForeignWindowId(id_)) return internal::DestroyForeignWindowHandle(id_);
   WindowSystem& system = System();
   Lock lock(system.mutex);
   std::shared_ptr<WindowRecord> record = system.FindShared(id_);
@@ -584,19 +589,25 @@ std::vector<Window> TopLevelWindows() {
 
 Window FindWindow(std::optional<std::u16string_view> className,
                   std::optional<std::u16string_view> title) {
-  WindowSystem& system = System();
-  std::lock_guard<std::mutex> lock(system.mutex);
-  for (auto it = system.zOrder.rbegin(); it != system.zOrder.rend(); ++it) {
-    WindowRecord* r = system.Find(*it);
-    if (!r || r->destroying) continue;
-    if (className && !os::EqualsNoCase(*className, r->className)) continue;
-    if (title && *title != r->text) continue;
-    return Window(r->id);
+  {
+    WindowSystem& system = System();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    for (auto it = system.zOrder.rbegin(); it != system.zOrder.rend(); ++it) {
+      WindowRecord* r = system.Find(*it);
+      if (!r || r->destroying) continue;
+      if (className && !os::EqualsNoCase(*className, r->className)) continue;
+      if (title && *title != r->text) continue;
+      return Window(r->id);
+    }
   }
-  return {};
+  // The other programs of the phone, through the display back end.
+  return internal::FindForeignWindowHandle(className, title);
 }
 
 bool SetForegroundWindow(Window window) {
+  if (internal::IsForeignWindowId(window.id())) {
+    return internal::RaiseForeignWindowHandle(window.id());
+  }
   WindowSystem& system = System();
   std::vector<WindowSystem::Notice> notices;
   {

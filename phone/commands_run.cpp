@@ -1,0 +1,196 @@
+// `phone run` and `phone serve`: the server of one phone with its window or
+// headless, the launcher (or another program) started in it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "phone/commands.h"
+#include "phone/control_client.h"
+#include "phone/phone_skin.h"
+#include "phone/phone_window.h"
+#include "phone/screen_server.h"
+#include "platform/os/phone_root.h"
+#include "platform/os/text.h"
+#include "platform/ui/display.h"
+
+extern char** environ;
+
+namespace phone {
+
+namespace {
+
+constexpr char16_t kLauncher[] = u"\\Program Files\\Stylekit\\launcher.exe";
+
+struct RunOptions {
+  std::string dir;
+  bool headless = false;
+  bool foreground = false;
+  int scale = PhoneSkin::kDefaultScale;
+  bool startGiven = false;
+  std::u16string startPath;
+  std::u16string startArgs;
+};
+
+bool ParseRun(const std::string& command, const std::vector<std::string>& args,
+              RunOptions& options) {
+  size_t i = 1;
+  if (i >= args.size()) return false;
+  options.dir = args[i++];
+  while (i < args.size()) {
+    const std::string& a = args[i++];
+    if (a == "--headless") {
+      options.headless = true;
+    } else if (a == "--foreground") {
+      options.foreground = true;
+    } else if (a == "--scale" && i < args.size()) {
+      options.scale = std::atoi(args[i++].c_str());
+      if (options.scale < PhoneSkin::kMinScale || options.scale > PhoneSkin::kMaxScale) {
+        std::fprintf(stderr, "phone %s: --scale takes 1 to 4\n", command.c_str());
+        return false;
+      }
+    } else if (a == "--start" && i < args.size()) {
+      options.startGiven = true;
+      options.startPath = os::FromUtf8(args[i++]);
+      std::string rest;
+      for (; i < args.size(); ++i) rest += (rest.empty() ? "" : " ") + args[i];
+      options.startArgs = os::FromUtf8(rest);
+    } else {
+      std::fprintf(stderr, "phone %s: unknown option %s\n", command.c_str(), a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Serves the phone in this process until it is stopped.
+int Serve(const RunOptions& options, bool window) {
+  os::SetPhoneRoot(options.dir);
+  // The server shows the others' screens; it never presents one itself.
+  ui::SetDisplay(std::make_unique<ui::HeadlessDisplay>());
+  ScreenServer server;
+  std::string error;
+  if (!server.Listen(error)) {
+    std::fprintf(stderr, "phone run: %s\n", error.c_str());
+    return 1;
+  }
+  const std::u16string path = options.startGiven ? options.startPath : kLauncher;
+  if (!server.StartProgram(path, options.startArgs)) {
+    std::fprintf(stderr, "phone run: cannot start %s in the phone\n", os::ToUtf8(path).c_str());
+    if (options.startGiven) return 1;
+  }
+  if (!window) {
+    server.Run();
+    return 0;
+  }
+  std::atomic<bool> done{false};
+  std::thread serving([&] {
+    server.Run();
+    done = true;
+  });
+  const bool shown = RunPhoneWindow(server, options.scale, done, error);
+  server.Stop();
+  serving.join();
+  if (!shown) {
+    std::fprintf(stderr, "phone run: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Starts `phone serve` in a session of its own and waits until it answers.
+int Detach(const RunOptions& options, const std::string& ownExecutable) {
+  std::vector<std::string> args{ownExecutable, "serve", options.dir};
+  if (options.startGiven) {
+    args.push_back("--start");
+    args.push_back(os::ToUtf8(options.startPath));
+    if (!options.startArgs.empty()) args.push_back(os::ToUtf8(options.startArgs));
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string log = options.dir + "/.phone/run/server.log";
+  ::mkdir((options.dir + "/.phone/run").c_str(), 0700);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t child = 0;
+  const int failed =
+      posix_spawn(&child, ownExecutable.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed) {
+    std::fprintf(stderr, "phone run: cannot start the phone's server\n");
+    return 1;
+  }
+  for (int tries = 0; tries < 1500; ++tries) {
+    ControlClient probe;
+    if (probe.Connect(options.dir)) {
+      std::printf("phone running in %s (headless); stop it with: phone stop %s\n",
+                  options.dir.c_str(), options.dir.c_str());
+      return 0;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      std::ifstream in(log);
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+      std::fprintf(stderr, "%s",
+                   text.empty() ? "phone run: the server ended at once\n" : text.c_str());
+      return 1;
+    }
+    ::usleep(20 * 1000);
+  }
+  std::fprintf(stderr, "phone run: the phone's server did not answer\n");
+  return 1;
+}
+
+}  // namespace
+
+namespace internal {
+
+int RunCommand(const std::vector<std::string>& args, const std::string& ownExecutable) {
+  RunOptions options;
+  if (!ParseRun("run", args, options)) {
+    PrintEmulatorUsage();
+    return 2;
+  }
+  if (!CheckPhoneFolder("run", options.dir)) return 1;
+  ControlClient probe;
+  if (probe.Connect(options.dir)) {
+    std::fprintf(stderr, "phone run: a phone already runs in %s\n", options.dir.c_str());
+    return 1;
+  }
+  if (!options.headless && !WindowAvailable()) {
+    std::fprintf(stderr,
+                 "phone run: no display to open the phone's window on (DISPLAY and "
+                 "WAYLAND_DISPLAY are not set); use --headless\n");
+    return 1;
+  }
+  if (options.headless && !options.foreground) return Detach(options, ownExecutable);
+  return Serve(options, !options.headless);
+}
+
+int ServeCommand(const std::vector<std::string>& args) {
+  RunOptions options;
+  if (!ParseRun("serve", args, options) || !CheckPhoneFolder("serve", options.dir)) return 2;
+  return Serve(options, false);
+}
+
+}  // namespace internal
+
+}  // namespace phone

@@ -1,0 +1,113 @@
+#include "phone/control_client.h"
+
+#include "platform/os/text.h"
+
+namespace phone {
+
+namespace pr = ui::protocol;
+
+std::string SocketPathOf(const std::string& root) {
+  return root + "/.phone/run/" + pr::kSocketName;
+}
+
+bool ControlClient::Connect(const std::string& root) {
+  if (!connection_.Connect(SocketPathOf(root), pr::Role::kControl)) {
+    error_ = "no phone runs in " + root + " (start it with: phone run " + root + ")";
+    return false;
+  }
+  return true;
+}
+
+bool ControlClient::Call(pr::Writer& request, uint64_t id, pr::Packet& reply) {
+  if (!connection_.Send(request.Finish())) {
+    error_ = "the phone stopped";
+    return false;
+  }
+  while (connection_.Receive(reply)) {
+    pr::Reader reader(reply.payload.data(), reply.payload.size());
+    if (reader.U64() == id && reader.ok()) return true;
+  }
+  error_ = "the phone stopped";
+  return false;
+}
+
+bool ControlClient::ResultOf(const pr::Packet& reply) {
+  pr::Reader reader(reply.payload.data(), reply.payload.size());
+  reader.U64();
+  const bool ok = reader.U8() == 1;
+  const std::u16string text = reader.Text();
+  if (reply.type != pr::Type::kResult || !reader.Done()) {
+    error_ = "the phone answered something unexpected";
+    return false;
+  }
+  if (!ok) error_ = text.empty() ? "the phone refused" : os::ToUtf8(text);
+  return ok;
+}
+
+bool ControlClient::Key(uint32_t key) {
+  const uint64_t id = nextRequest_++;
+  pr::Writer request(pr::Type::kKey);
+  request.U64(id);
+  request.U32(key);
+  pr::Packet reply;
+  return Call(request, id, reply) && ResultOf(reply);
+}
+
+bool ControlClient::Shot(gfx::Bitmap& picture, bool window) {
+  const uint64_t id = nextRequest_++;
+  pr::Writer request(pr::Type::kShot);
+  request.U64(id);
+  request.U8(window ? 1 : 0);
+  pr::Packet reply;
+  if (!Call(request, id, reply)) return false;
+  if (reply.type != pr::Type::kPicture) return ResultOf(reply) && false;
+  pr::Reader reader(reply.payload.data(), reply.payload.size());
+  reader.U64();
+  if (!pr::ReadPicture(reader, picture, pr::kMaxToClient / 4) || !reader.Done()) {
+    error_ = "the phone sent a damaged picture";
+    return false;
+  }
+  return true;
+}
+
+bool ControlClient::Wait(uint32_t timeoutMs) {
+  const uint64_t id = nextRequest_++;
+  pr::Writer request(pr::Type::kWait);
+  request.U64(id);
+  request.U32(timeoutMs);
+  pr::Packet reply;
+  return Call(request, id, reply) && ResultOf(reply);
+}
+
+bool ControlClient::Start(const std::u16string& phonePath, const std::u16string& commandLine) {
+  const uint64_t id = nextRequest_++;
+  pr::Writer request(pr::Type::kStart);
+  request.U64(id);
+  request.Text(phonePath.substr(0, pr::kMaxCommandText));
+  request.Text(commandLine.substr(0, pr::kMaxCommandText));
+  pr::Packet reply;
+  return Call(request, id, reply) && ResultOf(reply);
+}
+
+bool ControlClient::Stop() {
+  const uint64_t id = nextRequest_++;
+  pr::Writer request(pr::Type::kStop);
+  request.U64(id);
+  pr::Packet reply;
+  if (!Call(request, id, reply) || !ResultOf(reply)) return false;
+  // The server closes the connection once its programs have ended.
+  while (connection_.Receive(reply)) {
+  }
+  return true;
+}
+
+bool ControlClient::AdvanceClock(int64_t ms) {
+  const uint64_t id = nextRequest_++;
+  pr::Writer request(pr::Type::kClock);
+  request.U64(id);
+  request.I64(ms);
+  pr::Packet reply;
+  return Call(request, id, reply) && ResultOf(reply);
+}
+
+}  // namespace phone

@@ -1,0 +1,42 @@
+// The `phone` command's side of the screen server: one control connection
+// that presses keys, takes screenshots, waits for the programs, starts
+// programs, moves the clock and stops the phone. Tests and the benchmark
+// script the phone through it too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/ui/server_display.h"
+
+namespace phone {
+
+// Host path of the server socket of the phone at `root`.
+std::string SocketPathOf(const std::string& root);
+
+class ControlClient {
+ public:
+  // False when no phone runs at `root`.
+  bool Connect(const std::string& root);
+
+  bool Key(uint32_t key);
+  // The phone's screen (176 x 220), or the emulator's whole window.
+  bool Shot(gfx::Bitmap& picture, bool window = false);
+  bool Wait(uint32_t timeoutMs);
+  bool Start(const std::u16string& phonePath, const std::u16string& commandLine);
+  bool Stop();
+  bool AdvanceClock(int64_t ms);
+
+  // Why the last call failed.
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Call(ui::protocol::Writer& request, uint64_t id, ui::protocol::Packet& reply);
+  bool ResultOf(const ui::protocol::Packet& reply);
+  uint64_t nextRequest_ = 1;
+  ui::ServerConnection connection_;
+  std::string error_;
+};
+
+}  // namespace phone

@@ -1,0 +1,385 @@
+#include "platform/ui/server_display.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "platform/os/phone_root.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window_system.h"
+
+namespace ui {
+
+using protocol::Packet;
+using protocol::Reader;
+using protocol::Type;
+using protocol::Writer;
+
+std::string ServerSocketPath() {
+  const std::string state = os::PhoneStateFolder();
+  if (state.empty()) return {};
+  return state + "/run/" + protocol::kSocketName;
+}
+
+ServerConnection::~ServerConnection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ServerConnection::Connect(const std::string& socketPath, protocol::Role role) {
+  sockaddr_un address{};
+  if (socketPath.empty() || socketPath.size() >= sizeof(address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  Writer hello(Type::kHello);
+  hello.U32(protocol::kVersion);
+  hello.U8(static_cast<uint8_t>(role));
+  hello.I32(static_cast<int32_t>(::getpid()));
+  if (!Send(hello.Finish())) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool ServerConnection::Send(const std::vector<uint8_t>& message) {
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  if (fd_ < 0) return false;
+  size_t done = 0;
+  while (done < message.size()) {
+    const ssize_t n = ::send(fd_, message.data() + done, message.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ServerConnection::Receive(Packet& message) {
+  uint8_t buffer[64 * 1024];
+  while (!framer_.Next(message)) {
+    if (framer_.failed() || fd_ < 0) return false;
+    const ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    framer_.Feed(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void ServerConnection::Shutdown() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+// Shared by the display and its two threads, which outlive neither.
+struct ServerDisplay::State {
+  ServerConnection connection;
+  std::thread reader;
+  std::thread idleWatcher;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool closed = false;
+  uint64_t nextRequest = 1;
+  std::map<uint64_t, Packet> replies;
+  // The latest ping from the server not yet answered (0 none).
+  uint64_t pendingPing = 0;
+  std::vector<protocol::WindowInfo> sentWindows;
+  bool windowsSent = false;
+
+  void ReadLoop();
+  void WatchIdle();
+  void Handle(const Packet& message);
+  // Sends a request and waits for its answer; nullopt when none comes.
+  std::optional<Packet> Request(Writer& writer, uint64_t id);
+  uint64_t NewRequestId() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return nextRequest++;
+  }
+};
+
+namespace {
+
+// Every thread of this process with a message queue waits in it with
+// nothing queued, no paint pending and no timer due.
+bool ProgramIdle(internal::WindowSystem& system) {
+  for (const auto& weak : system.queues) {
+    std::shared_ptr<internal::ThreadQueue> queue = weak.lock();
+    if (!queue || !queue->alive) continue;
+    if (queue->windowCount == 0 && !queue->waiting) continue;
+    if (!queue->waiting || !queue->posted.empty() || !queue->sent.empty() || queue->quit) {
+      return false;
+    }
+    internal::PostedMessage generated;
+    if (system.NextGenerated(*queue, generated, false)) return false;
+  }
+  return true;
+}
+
+constexpr auto kReplyTimeout = std::chrono::seconds(5);
+
+}  // namespace
+
+void ServerDisplay::State::ReadLoop() {
+  Packet message;
+  while (connection.Receive(message)) Handle(message);
+  std::lock_guard<std::mutex> lock(mutex);
+  closed = true;
+  changed.notify_all();
+}
+
+void ServerDisplay::State::Handle(const Packet& message) {
+  Reader reader(message.payload.data(), message.payload.size());
+  switch (message.type) {
+    case Type::kFound:
+    case Type::kResult: {
+      const uint64_t id = reader.U64();
+      if (!reader.ok()) return;
+      std::lock_guard<std::mutex> lock(mutex);
+      replies[id] = message;
+      changed.notify_all();
+      return;
+    }
+    case Type::kKeyEvent: {
+      const uint32_t key = reader.U32();
+      const uint8_t down = reader.U8();
+      if (reader.Done()) DeliverKey(key, down != 0);
+      return;
+    }
+    case Type::kRaiseLocal: {
+      const uint32_t id = reader.U32();
+      if (reader.Done()) SetForegroundWindow(Window(id));
+      return;
+    }
+    case Type::kDestroyLocal: {
+      // Queued, not sent: a program that does not answer must not stop
+      // this thread from serving the others' requests.
+      const uint32_t id = reader.U32();
+      if (reader.Done()) Window(id).Post(internal::kDestroyRequest);
+      return;
+    }
+    case Type::kPostLocal: {
+      const uint32_t id = reader.U32();
+      const uint32_t msg = reader.U32();
+      const uint64_t wParam = reader.U64();
+      const int64_t lParam = reader.I64();
+      if (reader.Done() && msg != internal::kDestroyRequest) {
+        Window(id).Post(msg, static_cast<WParam>(wParam), static_cast<LParam>(lParam));
+      }
+      return;
+    }
+    case Type::kPing: {
+      const uint64_t seq = reader.U64();
+      if (!reader.Done()) return;
+      std::lock_guard<std::mutex> lock(mutex);
+      pendingPing = seq;
+      changed.notify_all();
+      return;
+    }
+    case Type::kShutdown:
+      // The phone is switched off: its programs end with it.
+      std::_Exit(0);
+    default:
+      return;
+  }
+}
+
+void ServerDisplay::State::WatchIdle() {
+  internal::WindowSystem& system = internal::WindowSystem::Get();
+  while (true) {
+    uint64_t seq = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return closed || pendingPing != 0; });
+      if (closed) return;
+      seq = pendingPing;
+    }
+    {
+      std::unique_lock<std::mutex> lock(system.mutex);
+      while (!ProgramIdle(system)) {
+        system.stateChanged.wait_for(lock, std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> own(mutex);
+        if (closed) return;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (pendingPing == seq) pendingPing = 0;
+    }
+    Writer idle(Type::kIdle);
+    idle.U64(seq);
+    connection.Send(idle.Finish());
+  }
+}
+
+std::optional<Packet> ServerDisplay::State::Request(Writer& writer, uint64_t id) {
+  if (!connection.Send(writer.Finish())) return std::nullopt;
+  std::unique_lock<std::mutex> lock(mutex);
+  const bool answered =
+      changed.wait_for(lock, kReplyTimeout, [&] { return closed || replies.count(id) != 0; });
+  auto it = replies.find(id);
+  if (!answered || it == replies.end()) return std::nullopt;
+  Packet reply = std::move(it->second);
+  replies.erase(it);
+  return reply;
+}
+
+ServerDisplay::ServerDisplay() : state_(std::make_shared<State>()) {}
+
+std::unique_ptr<ServerDisplay> ServerDisplay::Connect(const std::string& socketPath) {
+  std::unique_ptr<ServerDisplay> display(new ServerDisplay);
+  State& state = *display->state_;
+  if (!state.connection.Connect(socketPath, protocol::Role::kProgram)) return nullptr;
+  state.reader = std::thread([&state] { state.ReadLoop(); });
+  state.idleWatcher = std::thread([&state] { state.WatchIdle(); });
+  return display;
+}
+
+ServerDisplay::~ServerDisplay() {
+  state_->connection.Shutdown();
+  if (state_->reader.joinable()) state_->reader.join();
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->closed = true;
+    state_->changed.notify_all();
+  }
+  if (state_->idleWatcher.joinable()) state_->idleWatcher.join();
+}
+
+bool ServerDisplay::connected() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return !state_->closed;
+}
+
+void ServerDisplay::Present(const gfx::Bitmap& screen) {
+  State& state = *state_;
+  std::vector<protocol::WindowInfo> windows;
+  for (Window w : TopLevelWindows()) {
+    windows.push_back({w.id(), w.ClassName(), w.Text(), w.IsVisible()});
+  }
+  bool sendWindows = false;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.closed) return;
+    auto same = [](const protocol::WindowInfo& a, const protocol::WindowInfo& b) {
+      return a.id == b.id && a.className == b.className && a.title == b.title &&
+             a.visible == b.visible;
+    };
+    sendWindows =
+        !state.windowsSent || !std::equal(windows.begin(), windows.end(), state.sentWindows.begin(),
+                                          state.sentWindows.end(), same);
+    if (sendWindows) {
+      state.sentWindows = windows;
+      state.windowsSent = true;
+    }
+  }
+  if (windows.size() > protocol::kMaxWindows) windows.resize(protocol::kMaxWindows);
+  // The windows first: the server decides who is in front before it sees
+  // the picture.
+  if (sendWindows) {
+    Writer message(Type::kWindows);
+    protocol::WriteWindows(message, windows);
+    state.connection.Send(message.Finish());
+  }
+  if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) return;
+  Writer message(Type::kScreen);
+  protocol::WritePicture(message, screen);
+  state.connection.Send(message.Finish());
+}
+
+ForeignWindow ServerDisplay::FindForeignWindow(std::optional<std::u16string_view> className,
+                                               std::optional<std::u16string_view> title) {
+  const uint64_t id = state_->NewRequestId();
+  Writer message(Type::kFind);
+  message.U64(id);
+  message.U8(className ? 1 : 0);
+  message.Text(className ? className->substr(0, protocol::kMaxText) : std::u16string_view());
+  message.U8(title ? 1 : 0);
+  message.Text(title ? title->substr(0, protocol::kMaxText) : std::u16string_view());
+  std::optional<Packet> reply = state_->Request(message, id);
+  if (!reply || reply->type != Type::kFound) return {};
+  Reader reader(reply->payload.data(), reply->payload.size());
+  reader.U64();
+  const uint64_t window = reader.U64();
+  return reader.Done() ? ForeignWindow{window} : ForeignWindow{};
+}
+
+namespace {
+
+bool OkResult(const std::optional<Packet>& reply) {
+  if (!reply || reply->type != Type::kResult) return false;
+  Reader reader(reply->payload.data(), reply->payload.size());
+  reader.U64();
+  return reader.U8() == 1 && reader.ok();
+}
+
+}  // namespace
+
+bool ServerDisplay::RaiseForeignWindow(ForeignWindow window) {
+  const uint64_t id = state_->NewRequestId();
+  Writer message(Type::kRaise);
+  message.U64(id);
+  message.U64(window.id);
+  return OkResult(state_->Request(message, id));
+}
+
+bool ServerDisplay::CloseForeignWindow(ForeignWindow window) {
+  const uint64_t id = state_->NewRequestId();
+  Writer message(Type::kClose);
+  message.U64(id);
+  message.U64(window.id);
+  return OkResult(state_->Request(message, id));
+}
+
+bool ServerDisplay::PostToForeignWindow(ForeignWindow window, uint32_t msg, WParam wParam,
+                                        LParam lParam) {
+  const uint64_t id = state_->NewRequestId();
+  Writer message(Type::kPost);
+  message.U64(id);
+  message.U64(window.id);
+  message.U32(msg);
+  message.U64(static_cast<uint64_t>(wParam));
+  message.I64(static_cast<int64_t>(lParam));
+  return OkResult(state_->Request(message, id));
+}
+
+void ServerDisplay::ReportIndicator(protocol::Indicator indicator, bool on) {
+  Writer message(Type::kIndicator);
+  message.U8(static_cast<uint8_t>(indicator));
+  message.U8(on ? 1 : 0);
+  state_->connection.Send(message.Finish());
+}
+
+std::unique_ptr<Display> MakeStartDisplay() {
+  const std::string path = ServerSocketPath();
+  struct stat info {};
+  if (!path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+    if (std::unique_ptr<ServerDisplay> display = ServerDisplay::Connect(path)) return display;
+  }
+  return std::make_unique<HeadlessDisplay>();
+}
+
+void ReportIndicator(protocol::Indicator indicator, bool on) {
+  if (auto* display = dynamic_cast<ServerDisplay*>(&CurrentDisplay())) {
+    display->ReportIndicator(indicator, on);
+  }
+}
+
+}  // namespace ui

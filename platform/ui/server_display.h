@@ -1,0 +1,83 @@
+// The display back end of a program on a running phone: the program's
+// screen goes to the phone's screen server, keys come from it while the
+// program is in front, and the windows of the phone's other programs are
+// found, raised, closed and posted to through it.
+//
+// A program picks it by itself when it first uses the display: when the
+// phone's run folder holds the server's socket and the server answers, the
+// program is one of the phone's programs; otherwise it runs headless and
+// alone. When the server goes away the program goes on headless.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui/display.h"
+#include "platform/ui/server_protocol.h"
+
+namespace ui {
+
+// Host path of the current phone's server socket ("" without a phone).
+std::string ServerSocketPath();
+
+// One blocking connection to a screen server: framed sends from any thread,
+// receives on one thread.
+class ServerConnection {
+ public:
+  ServerConnection() = default;
+  ~ServerConnection();
+  ServerConnection(const ServerConnection&) = delete;
+  ServerConnection& operator=(const ServerConnection&) = delete;
+
+  // Connects and introduces itself; false when nothing listens there.
+  bool Connect(const std::string& socketPath, protocol::Role role);
+  bool connected() const { return fd_ >= 0; }
+  // One whole message; false once the connection is broken.
+  bool Send(const std::vector<uint8_t>& message);
+  // Blocks for the next message; false when the server closed the
+  // connection or sent something malformed.
+  bool Receive(protocol::Packet& message);
+  // Makes a blocked Receive return false; the connection is done.
+  void Shutdown();
+
+ private:
+  int fd_ = -1;
+  std::mutex sendMutex_;
+  protocol::Framer framer_{protocol::kMaxToClient};
+};
+
+class ServerDisplay : public Display {
+ public:
+  // Null when no server answers at `socketPath`.
+  static std::unique_ptr<ServerDisplay> Connect(const std::string& socketPath);
+  ~ServerDisplay() override;
+
+  void Present(const gfx::Bitmap& screen) override;
+  ForeignWindow FindForeignWindow(std::optional<std::u16string_view> className,
+                                  std::optional<std::u16string_view> title) override;
+  bool RaiseForeignWindow(ForeignWindow window) override;
+  bool CloseForeignWindow(ForeignWindow window) override;
+  bool PostToForeignWindow(ForeignWindow window, uint32_t message, WParam wParam,
+                           LParam lParam) override;
+
+  void ReportIndicator(protocol::Indicator indicator, bool on);
+  bool connected() const;
+
+  struct State;
+
+ private:
+  ServerDisplay();
+  std::shared_ptr<State> state_;
+};
+
+// The display a program starts with: the server's when one runs for the
+// current phone, else a headless one.
+std::unique_ptr<Display> MakeStartDisplay();
+
+// Shows a playing sound or the vibration on the emulator (nothing without a
+// server).
+void ReportIndicator(protocol::Indicator indicator, bool on);
+
+}  // namespace ui

@@ -1,0 +1,263 @@
+#include "platform/ui/server_protocol.h"
+
+#include <cstring>
+
+#include "platform/ui/keys.h"
+
+namespace ui::protocol {
+
+Writer::Writer(Type type) {
+  bytes_.resize(kHeaderSize, 0);
+  const auto t = static_cast<uint16_t>(type);
+  bytes_[4] = static_cast<uint8_t>(t);
+  bytes_[5] = static_cast<uint8_t>(t >> 8);
+}
+
+void Writer::U8(uint8_t v) {
+  bytes_.push_back(v);
+}
+
+void Writer::U16(uint16_t v) {
+  bytes_.push_back(static_cast<uint8_t>(v));
+  bytes_.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Writer::U32(uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void Writer::U64(uint64_t v) {
+  for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void Writer::Text(std::u16string_view text) {
+  U32(static_cast<uint32_t>(text.size()));
+  for (char16_t c : text) U16(static_cast<uint16_t>(c));
+}
+
+void Writer::Bytes(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  bytes_.insert(bytes_.end(), p, p + size);
+}
+
+const std::vector<uint8_t>& Writer::Finish() {
+  const auto length = static_cast<uint32_t>(bytes_.size() - kHeaderSize);
+  for (int i = 0; i < 4; ++i) bytes_[i] = static_cast<uint8_t>(length >> (8 * i));
+  return bytes_;
+}
+
+bool Reader::Take(size_t n) {
+  if (!ok_ || size_ - position_ < n) {
+    ok_ = false;
+    return false;
+  }
+  return true;
+}
+
+uint8_t Reader::U8() {
+  if (!Take(1)) return 0;
+  return data_[position_++];
+}
+
+uint16_t Reader::U16() {
+  if (!Take(2)) return 0;
+  const uint16_t v = static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
+  position_ += 2;
+  return v;
+}
+
+uint32_t Reader::U32() {
+  if (!Take(4)) return 0;
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(data_[position_ + i]) << (8 * i);
+  position_ += 4;
+  return v;
+}
+
+uint64_t Reader::U64() {
+  if (!Take(8)) return 0;
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(data_[position_ + i]) << (8 * i);
+  position_ += 8;
+  return v;
+}
+
+std::u16string Reader::Text(uint32_t maxUnits) {
+  const uint32_t count = U32();
+  if (!ok_) return {};
+  if (count > maxUnits || !Take(static_cast<size_t>(count) * 2)) {
+    ok_ = false;
+    return {};
+  }
+  std::u16string text(count, u'\0');
+  for (uint32_t i = 0; i < count; ++i) text[i] = static_cast<char16_t>(U16());
+  return text;
+}
+
+const uint8_t* Reader::Bytes(size_t size) {
+  if (!Take(size)) return nullptr;
+  const uint8_t* p = data_ + position_;
+  position_ += size;
+  return p;
+}
+
+bool IsKnownType(uint16_t type) {
+  switch (static_cast<Type>(type)) {
+    case Type::kHello:
+    case Type::kWindows:
+    case Type::kScreen:
+    case Type::kIdle:
+    case Type::kFind:
+    case Type::kRaise:
+    case Type::kClose:
+    case Type::kPost:
+    case Type::kIndicator:
+    case Type::kKey:
+    case Type::kShot:
+    case Type::kWait:
+    case Type::kStart:
+    case Type::kStop:
+    case Type::kClock:
+    case Type::kFound:
+    case Type::kResult:
+    case Type::kPicture:
+    case Type::kKeyEvent:
+    case Type::kRaiseLocal:
+    case Type::kDestroyLocal:
+    case Type::kPostLocal:
+    case Type::kPing:
+    case Type::kShutdown:
+      return true;
+  }
+  return false;
+}
+
+void Framer::Feed(const uint8_t* data, size_t size) {
+  if (failed_) return;
+  // Drop what was handed out before growing the buffer.
+  if (start_ > 0 && start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  } else if (start_ > (64u << 10)) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(start_));
+    start_ = 0;
+  }
+  buffer_.insert(buffer_.end(), data, data + size);
+}
+
+bool Framer::Next(Packet& message) {
+  if (failed_) return false;
+  const size_t available = buffer_.size() - start_;
+  if (available < kHeaderSize) return false;
+  const uint8_t* h = buffer_.data() + start_;
+  const uint32_t length = static_cast<uint32_t>(h[0]) | (static_cast<uint32_t>(h[1]) << 8) |
+                          (static_cast<uint32_t>(h[2]) << 16) | (static_cast<uint32_t>(h[3]) << 24);
+  const uint16_t type = static_cast<uint16_t>(h[4] | (h[5] << 8));
+  // Refused on the header alone, before any of the payload is buffered.
+  if (length > maxPayload_ || !IsKnownType(type) || h[6] != 0 || h[7] != 0) {
+    failed_ = true;
+    buffer_.clear();
+    start_ = 0;
+    return false;
+  }
+  if (available - kHeaderSize < length) return false;
+  message.type = static_cast<Type>(type);
+  message.payload.assign(h + kHeaderSize, h + kHeaderSize + length);
+  start_ += kHeaderSize + length;
+  return true;
+}
+
+bool ReadWindows(const Packet& message, std::vector<WindowInfo>& windows) {
+  windows.clear();
+  Reader reader(message.payload.data(), message.payload.size());
+  const uint32_t count = reader.U32();
+  if (!reader.ok() || count > kMaxWindows) return false;
+  for (uint32_t i = 0; i < count && reader.ok(); ++i) {
+    WindowInfo info;
+    info.id = reader.U32();
+    info.className = reader.Text();
+    info.title = reader.Text();
+    const uint8_t visible = reader.U8();
+    if (visible > 1 || info.id == 0) return false;
+    info.visible = visible == 1;
+    windows.push_back(std::move(info));
+  }
+  if (!reader.Done()) {
+    windows.clear();
+    return false;
+  }
+  return true;
+}
+
+void WriteWindows(Writer& writer, const std::vector<WindowInfo>& windows) {
+  writer.U32(static_cast<uint32_t>(windows.size()));
+  for (const WindowInfo& w : windows) {
+    writer.U32(w.id);
+    writer.Text(w.className.substr(0, kMaxText));
+    writer.Text(w.title.substr(0, kMaxText));
+    writer.U8(w.visible ? 1 : 0);
+  }
+}
+
+bool ReadPicture(Reader& reader, gfx::Bitmap& picture, uint64_t maxPixels) {
+  const uint32_t width = reader.U32();
+  const uint32_t height = reader.U32();
+  if (!reader.ok() || width == 0 || height == 0 ||
+      static_cast<uint64_t>(width) * height > maxPixels) {
+    return false;
+  }
+  const uint8_t* pixels = reader.Bytes(static_cast<size_t>(width) * height * 4);
+  if (!pixels) return false;
+  gfx::Bitmap bitmap(static_cast<int>(width), static_cast<int>(height));
+  if (bitmap.IsEmpty()) return false;
+  for (uint32_t y = 0; y < height; ++y) {
+    gfx::Color* row = bitmap.Row(static_cast<int>(y));
+    const uint8_t* in = pixels + static_cast<size_t>(y) * width * 4;
+    for (uint32_t x = 0; x < width; ++x, in += 4) {
+      row[x] = static_cast<gfx::Color>(in[0]) | (static_cast<gfx::Color>(in[1]) << 8) |
+               (static_cast<gfx::Color>(in[2]) << 16);
+    }
+  }
+  picture = std::move(bitmap);
+  return true;
+}
+
+void WritePicture(Writer& writer, const gfx::Bitmap& picture) {
+  writer.U32(static_cast<uint32_t>(picture.width()));
+  writer.U32(static_cast<uint32_t>(picture.height()));
+  std::vector<uint8_t> row(static_cast<size_t>(picture.width()) * 4);
+  for (int y = 0; y < picture.height(); ++y) {
+    const gfx::Color* in = picture.Row(y);
+    for (int x = 0; x < picture.width(); ++x) {
+      const gfx::Color c = in[x];
+      row[x * 4] = static_cast<uint8_t>(c);
+      row[x * 4 + 1] = static_cast<uint8_t>(c >> 8);
+      row[x * 4 + 2] = static_cast<uint8_t>(c >> 16);
+      row[x * 4 + 3] = 0;
+    }
+    writer.Bytes(row.data(), row.size());
+  }
+}
+
+int KeyCodeFromName(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    uint32_t key;
+  };
+  static constexpr Named kKeys[] = {
+      {"left-soft", VK_TSOFT1}, {"right-soft", VK_TSOFT2},
+      {"back", VK_TBACK},       {"up", VK_UP},
+      {"down", VK_DOWN},        {"left", VK_LEFT},
+      {"right", VK_RIGHT},      {"enter", VK_RETURN},
+      {"star", VK_TSTAR},       {"pound", VK_TPOUND},
+  };
+  for (const Named& k : kKeys) {
+    if (k.name == name) return static_cast<int>(k.key);
+  }
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+    return static_cast<int>(VK_0 + (name[0] - '0'));
+  }
+  return -1;
+}
+
+}  // namespace ui::protocol
