@@ -1,0 +1,298 @@
+#include "platform/ui/list_box.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/gfx/canvas.h"
+#include "platform/os/text.h"
+#include "platform/ui/common_controls.h"
+#include "platform/ui/dialog_navigation.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/paint_scope.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/up_down.h"
+
+namespace ui {
+namespace {
+
+constexpr int kRowPadding = 2;
+constexpr gfx::Color kInactiveSelectionColor = gfx::Rgb(208, 208, 208);
+
+struct Row {
+  std::u16string text;
+  intptr_t data = 0;
+};
+
+class ListBoxProcedure : public WindowProcedure {
+ public:
+  bool OnMessage(const Message& m, LResult& result) override {
+    const Window w = m.window;
+    const int index = static_cast<int>(static_cast<intptr_t>(m.wParam));
+    switch (m.id) {
+      case LB_ADDSTRING:
+      case LB_INSERTSTRING: {
+        const auto* text = reinterpret_cast<const std::u16string*>(m.lParam);
+        Row row{text ? *text : std::u16string(), 0};
+        int at = static_cast<int>(rows_.size());
+        if (m.id == LB_INSERTSTRING) {
+          if (index > static_cast<int>(rows_.size())) {
+            result = LB_ERR;
+            return true;
+          }
+          if (index >= 0) at = index;
+        } else if (w.Style() & LBS_SORT) {
+          at = static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), row,
+                                                 [](const Row& a, const Row& b) {
+                                                   return os::CompareNoCase(a.text, b.text) < 0;
+                                                 }) -
+                                rows_.begin());
+        }
+        rows_.insert(rows_.begin() + at, std::move(row));
+        if (selected_ >= at) ++selected_;
+        Changed(w);
+        result = at;
+        return true;
+      }
+      case LB_DELETESTRING:
+        if (!Valid(index)) {
+          result = LB_ERR;
+          return true;
+        }
+        rows_.erase(rows_.begin() + index);
+        if (selected_ == index) {
+          selected_ = -1;
+        } else if (selected_ > index) {
+          --selected_;
+        }
+        top_ = std::clamp(top_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
+        Changed(w);
+        result = static_cast<LResult>(rows_.size());
+        return true;
+      case LB_RESETCONTENT:
+        rows_.clear();
+        selected_ = -1;
+        top_ = 0;
+        Changed(w);
+        result = 0;
+        return true;
+      case LB_SETCURSEL:
+        if (index != -1 && !Valid(index)) {
+          result = LB_ERR;
+          return true;
+        }
+        Select(w, index, false);
+        result = index;
+        return true;
+      case LB_GETCURSEL:
+        result = selected_;
+        return true;
+      case LB_GETTEXT:
+        if (!Valid(index)) {
+          result = LB_ERR;
+          return true;
+        }
+        if (auto* out = reinterpret_cast<std::u16string*>(m.lParam)) *out = rows_[index].text;
+        result = static_cast<LResult>(rows_[index].text.size());
+        return true;
+      case LB_GETTEXTLEN:
+        result = Valid(index) ? static_cast<LResult>(rows_[index].text.size()) : LB_ERR;
+        return true;
+      case LB_GETCOUNT:
+        result = static_cast<LResult>(rows_.size());
+        return true;
+      case LB_GETTOPINDEX:
+        result = top_;
+        return true;
+      case LB_GETITEMDATA:
+        result = Valid(index) ? rows_[index].data : LB_ERR;
+        return true;
+      case LB_SETITEMDATA:
+        if (!Valid(index)) {
+          result = LB_ERR;
+          return true;
+        }
+        rows_[index].data = m.lParam;
+        result = 0;
+        return true;
+      case LB_FINDSTRINGEXACT: {
+        const auto* text = reinterpret_cast<const std::u16string*>(m.lParam);
+        result = LB_ERR;
+        if (!text || rows_.empty()) return true;
+        const int n = static_cast<int>(rows_.size());
+        const int start = Valid(index) ? index + 1 : 0;
+        for (int i = 0; i < n; ++i) {
+          const int at = (start + i) % n;
+          if (os::EqualsNoCase(rows_[at].text, *text)) {
+            result = at;
+            break;
+          }
+        }
+        return true;
+      }
+      case WM_GETDLGCODE:
+        result = WantsKey(w, static_cast<uint32_t>(m.wParam)) ? DLGC_WANTARROWS : 0;
+        return true;
+      case WM_KEYDOWN: {
+        const auto key = static_cast<uint32_t>(m.wParam);
+        if ((key == VK_LEFT || key == VK_RIGHT) && !UpDownOfBuddy(w).IsNull()) {
+          UpDownOfBuddy(w).Send(WM_KEYDOWN, key, m.lParam);
+        } else if (key == VK_UP || key == VK_DOWN) {
+          if (WantsKey(w, key)) Select(w, selected_ + (key == VK_DOWN ? 1 : -1), true);
+        } else {
+          return false;
+        }
+        result = 0;
+        return true;
+      }
+      case WM_SETFOCUS:
+        ScrollIntoView(w);
+        w.Invalidate();
+        return false;
+      case WM_KILLFOCUS:
+      case WM_ENABLE:
+      case WM_SIZE:
+        w.Invalidate();
+        return false;
+      case WM_PAINT:
+        Paint(w);
+        result = 0;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool Valid(int index) const { return index >= 0 && index < static_cast<int>(rows_.size()); }
+
+  static int RowHeight(Window w) {
+    const gfx::Font* font = w.Font();
+    return (font ? font->Height() : SystemFont().Height()) + kRowPadding;
+  }
+  static int VisibleRows(Window w) {
+    return std::max(1, (w.ClientRect().Height() - 2) / RowHeight(w));
+  }
+
+  bool WantsKey(Window w, uint32_t key) const {
+    if ((key == VK_LEFT || key == VK_RIGHT)) return !UpDownOfBuddy(w).IsNull();
+    if (key != VK_UP && key != VK_DOWN) return false;
+    if (VisibleRows(w) < 2 || rows_.empty()) return false;
+    if (selected_ < 0) return true;
+    return key == VK_DOWN ? selected_ + 1 < static_cast<int>(rows_.size()) : selected_ > 0;
+  }
+
+  void Select(Window w, int index, bool byUser) {
+    if (rows_.empty()) index = -1;
+    if (index >= static_cast<int>(rows_.size())) index = static_cast<int>(rows_.size()) - 1;
+    if (index < -1) index = 0;
+    if (index == selected_) return;
+    selected_ = index;
+    if (selected_ >= 0) {
+      const int visible = VisibleRows(w);
+      if (selected_ < top_) top_ = selected_;
+      if (selected_ >= top_ + visible) top_ = selected_ - visible + 1;
+    }
+    w.Invalidate();
+    if (byUser && (w.Style() & LBS_NOTIFY)) {
+      w.Parent().Send(WM_COMMAND, MakeCommand(w.ControlId(), LBN_SELCHANGE),
+                      static_cast<LParam>(w.id()));
+    }
+  }
+
+  void Changed(Window w) {
+    if (!rows_.empty() && top_ >= static_cast<int>(rows_.size())) {
+      top_ = static_cast<int>(rows_.size()) - 1;
+    }
+    w.Invalidate();
+  }
+
+  void Paint(Window w) {
+    PaintScope paint(w);
+    gfx::Canvas& canvas = paint.canvas();
+    const gfx::Rect client = w.ClientRect();
+    const bool enabled = w.IsEnabled();
+    const bool focused = GetFocus() == w;
+    canvas.SelectPen({enabled ? kControlFrameColor : kGrayTextColor, 1});
+    canvas.FrameRect({0, 0, client.right - 1, client.bottom - 1});
+    const int rowHeight = RowHeight(w);
+    const gfx::Rect inside{1, 1, client.right - 1, client.bottom - 1};
+    canvas.IntersectClip(inside);
+    for (int i = top_, y = inside.top; i < static_cast<int>(rows_.size()) && y < inside.bottom;
+         ++i, y += rowHeight) {
+      const gfx::Rect row{inside.left, y, inside.right, y + rowHeight};
+      gfx::Color ink = enabled ? kWindowTextColor : kGrayTextColor;
+      if (i == selected_) {
+        if (enabled && focused) {
+          canvas.FillRect(row, kHighlightColor);
+          ink = kHighlightTextColor;
+        } else {
+          canvas.FillRect(row, kInactiveSelectionColor);
+        }
+      }
+      canvas.SetTextColor(ink);
+      canvas.DrawText(rows_[i].text, gfx::Rect{row.left + 2, row.top, row.right - 2, row.bottom},
+                      gfx::DT_LEFT | gfx::DT_VCENTER | gfx::DT_SINGLELINE | gfx::DT_NOPREFIX |
+                          gfx::DT_END_ELLIPSIS);
+    }
+  }
+
+  std::vector<Row> rows_;
+  int selected_ = -1;
+  int top_ = 0;
+};
+
+}  // namespace
+
+int ListBox::AddString(std::u16string_view text) const {
+  const std::u16string copy(text);
+  return window_.IsValid()
+             ? static_cast<int>(window_.Send(LB_ADDSTRING, 0, reinterpret_cast<LParam>(&copy)))
+             : -1;
+}
+
+int ListBox::InsertString(int index, std::u16string_view text) const {
+  const std::u16string copy(text);
+  return window_.IsValid()
+             ? static_cast<int>(window_.Send(LB_INSERTSTRING, static_cast<WParam>(index),
+                                             reinterpret_cast<LParam>(&copy)))
+             : -1;
+}
+
+int ListBox::DeleteString(int index) const {
+  return window_.IsValid()
+             ? static_cast<int>(window_.Send(LB_DELETESTRING, static_cast<WParam>(index)))
+             : -1;
+}
+
+bool ListBox::SetCurSel(int index) const {
+  return window_.IsValid() && window_.Send(LB_SETCURSEL, static_cast<WParam>(index)) != LB_ERR;
+}
+
+std::u16string ListBox::Text(int index) const {
+  std::u16string text;
+  window_.Send(LB_GETTEXT, static_cast<WParam>(index), reinterpret_cast<LParam>(&text));
+  return text;
+}
+
+intptr_t ListBox::ItemData(int index) const {
+  return window_.IsValid() ? window_.Send(LB_GETITEMDATA, static_cast<WParam>(index)) : LB_ERR;
+}
+
+bool ListBox::SetItemData(int index, intptr_t data) const {
+  return window_.IsValid() &&
+         window_.Send(LB_SETITEMDATA, static_cast<WParam>(index), data) != LB_ERR;
+}
+
+int ListBox::FindStringExact(std::u16string_view text, int after) const {
+  const std::u16string copy(text);
+  return window_.IsValid()
+             ? static_cast<int>(window_.Send(LB_FINDSTRINGEXACT, static_cast<WParam>(after),
+                                             reinterpret_cast<LParam>(&copy)))
+             : -1;
+}
+
+void RegisterListBoxClass() {
+  RegisterClass(kListBoxClass, [] { return std::make_unique<ListBoxProcedure>(); });
+}
+
+}  // namespace ui
