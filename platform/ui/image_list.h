@@ -44,8 +44,9 @@ class ImageList {
   bool IsEmpty() const { return images_.empty(); }
   gfx::Size ImageSize() const { return size_; }
 
-  // Appends the cells of a strip (the list's image size; the first strip
-  // sets it when the list has none), drawn leaving out `transparent`, or
+  // Appends the cells of a strip (the list's image size; a list made without
+  // a size takes square cells as high as its first strip), drawn leaving out
+  // `transparent`, or
   // opaque without it. Returns the index of the first image added, -1 when
   // the strip holds no whole cell or its height does not match.
   int Add(const gfx::Bitmap& strip, std::optional<gfx::Color> transparent);
