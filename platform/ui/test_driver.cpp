@@ -142,8 +142,10 @@ bool TestDriver::KeyUp(uint32_t key) {
 
 bool TestDriver::Press(uint32_t key) {
   const bool down = KeyDown(key);
-  const bool up = KeyUp(key);
-  return down && up;
+  // The key down may have closed the window it went to (a message box
+  // answered); its key up then has nowhere to go, and that is no failure.
+  DeliverKey(key, false);
+  return PumpUntilIdle() && down;
 }
 
 bool TestDriver::Advance(int64_t ms) {
