@@ -184,8 +184,11 @@ int ControlCommand(const std::vector<std::string>& args) {
       keys.push_back(static_cast<uint32_t>(key));
     }
     if (keys.empty()) return Fail(command, "usage: phone key DIR KEY...");
-    for (uint32_t key : keys) {
-      if (!phone.Key(key)) return Fail(command, phone.error());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      // A key goes to the window in front when it is pressed: the phone
+      // takes in the previous one before the next, as under a user's thumb.
+      if (i > 0 && !phone.Wait(30000)) return Fail(command, phone.error());
+      if (!phone.Key(keys[i])) return Fail(command, phone.error());
     }
     return 0;
   }
