@@ -1,0 +1,2 @@
+# Messages on the phone's screen-server socket.
+stylekit_fuzz(server_messages LIBS platform_ui)
