@@ -1,0 +1,165 @@
+// The wire format's framing and readers, and the keypad's layout.
+#include "platform/ui/server_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include "phone/phone_skin.h"
+#include "platform/ui/keys.h"
+
+namespace {
+
+namespace pr = ui::protocol;
+
+std::vector<uint8_t> WindowsMessage() {
+  pr::Writer w(pr::Type::kWindows);
+  pr::WriteWindows(w, {{1, u"Dialog", u"Тема", true}, {2, u"Other", u"", false}});
+  return w.Finish();
+}
+
+TEST(ServerProtocol, MessagesSplitAnywhereComeOutWhole) {
+  std::vector<uint8_t> stream = WindowsMessage();
+  const std::vector<uint8_t> second = WindowsMessage();
+  stream.insert(stream.end(), second.begin(), second.end());
+  for (size_t step : {size_t{1}, size_t{3}, size_t{8}, stream.size()}) {
+    SCOPED_TRACE(step);
+    pr::Framer framer(pr::kMaxToServer);
+    std::vector<pr::Packet> packets;
+    for (size_t at = 0; at < stream.size(); at += step) {
+      framer.Feed(stream.data() + at, std::min(step, stream.size() - at));
+      pr::Packet p;
+      while (framer.Next(p)) packets.push_back(p);
+    }
+    ASSERT_EQ(packets.size(), 2u);
+    std::vector<pr::WindowInfo> windows;
+    ASSERT_TRUE(pr::ReadWindows(packets[1], windows));
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, u"Тема");
+    EXPECT_TRUE(windows[0].visible);
+    EXPECT_EQ(windows[1].className, u"Other");
+    EXPECT_FALSE(windows[1].visible);
+  }
+}
+
+TEST(ServerProtocol, OversizedMessageIsRefusedOnItsHeader) {
+  pr::Framer framer(100);
+  const uint8_t header[8] = {101, 0, 0, 0, 3, 0, 0, 0};
+  framer.Feed(header, sizeof header);
+  pr::Packet p;
+  EXPECT_FALSE(framer.Next(p));
+  EXPECT_TRUE(framer.failed());
+  EXPECT_EQ(framer.buffered(), 0u);
+  // Nothing more is taken once the stream is broken.
+  const std::vector<uint8_t> good = WindowsMessage();
+  framer.Feed(good.data(), good.size());
+  EXPECT_FALSE(framer.Next(p));
+}
+
+TEST(ServerProtocol, ReadersRefuseWhatDoesNotFitThePayload) {
+  pr::Writer tooMany(pr::Type::kWindows);
+  tooMany.U32(pr::kMaxWindows + 1);
+  pr::Writer trailing(pr::Type::kWindows);
+  pr::WriteWindows(trailing, {{1, u"A", u"B", true}});
+  trailing.U8(0);
+  pr::Writer badFlag(pr::Type::kWindows);
+  badFlag.U32(1), badFlag.U32(1), badFlag.Text(u"A"), badFlag.Text(u"B"), badFlag.U8(2);
+  pr::Writer nullId(pr::Type::kWindows);
+  pr::WriteWindows(nullId, {{0, u"A", u"B", true}});
+  for (pr::Writer* w : {&tooMany, &trailing, &badFlag, &nullId}) {
+    const std::vector<uint8_t>& bytes = w->Finish();
+    pr::Packet p{pr::Type::kWindows, {bytes.begin() + pr::kHeaderSize, bytes.end()}};
+    std::vector<pr::WindowInfo> windows;
+    EXPECT_FALSE(pr::ReadWindows(p, windows));
+    EXPECT_TRUE(windows.empty());
+  }
+
+  // A picture announcing more pixels than allowed, or more than it carries.
+  pr::Writer big(pr::Type::kScreen);
+  big.U32(1000), big.U32(1000);
+  pr::Writer cut(pr::Type::kScreen);
+  cut.U32(2), cut.U32(2), cut.U32(0);
+  for (pr::Writer* w : {&big, &cut}) {
+    const std::vector<uint8_t>& bytes = w->Finish();
+    pr::Reader reader(bytes.data() + pr::kHeaderSize, bytes.size() - pr::kHeaderSize);
+    gfx::Bitmap picture;
+    EXPECT_FALSE(pr::ReadPicture(reader, picture, 176 * 220));
+    EXPECT_TRUE(picture.IsEmpty());
+  }
+}
+
+TEST(ServerProtocol, PictureKeepsItsPixels) {
+  gfx::Bitmap screen(3, 2, gfx::Rgb(1, 2, 3));
+  screen.SetPixel(2, 1, gfx::Rgb(200, 100, 50));
+  pr::Writer w(pr::Type::kScreen);
+  pr::WritePicture(w, screen);
+  const std::vector<uint8_t>& bytes = w.Finish();
+  pr::Reader reader(bytes.data() + pr::kHeaderSize, bytes.size() - pr::kHeaderSize);
+  gfx::Bitmap back;
+  ASSERT_TRUE(pr::ReadPicture(reader, back, 6));
+  EXPECT_TRUE(reader.Done());
+  EXPECT_EQ(back.GetPixel(0, 0), gfx::Rgb(1, 2, 3));
+  EXPECT_EQ(back.GetPixel(2, 1), gfx::Rgb(200, 100, 50));
+}
+
+TEST(ServerProtocol, KeyNames) {
+  const struct {
+    const char* name;
+    int code;
+  } cases[] = {{"left-soft", 0x70}, {"right-soft", 0x71}, {"back", 27},  {"up", 38}, {"down", 40},
+               {"left", 37},        {"right", 39},        {"enter", 13}, {"0", 48},  {"9", 57},
+               {"10", -1},          {"Back", -1},         {"", -1},      {"f1", -1}};
+  for (const auto& c : cases) EXPECT_EQ(pr::KeyCodeFromName(c.name), c.code) << c.name;
+}
+
+TEST(PhoneSkin, EveryDrawnKeyIsFoundUnderItsMiddleAtEveryScale) {
+  for (int scale = phone::PhoneSkin::kMinScale; scale <= phone::PhoneSkin::kMaxScale; ++scale) {
+    phone::PhoneSkin skin(scale);
+    for (const auto& key : skin.keys()) {
+      const int x = (key.rect.left + key.rect.right) / 2 * scale;
+      const int y = (key.rect.top + key.rect.bottom) / 2 * scale;
+      EXPECT_EQ(skin.KeyAt(x, y), key.code) << "scale " << scale;
+      EXPECT_LE(key.rect.right * scale, skin.width());
+      EXPECT_LE(key.rect.bottom * scale, skin.height());
+    }
+    // The screen is no key.
+    EXPECT_EQ(skin.KeyAt(88 * scale, 110 * scale), 0u);
+  }
+  EXPECT_EQ(phone::PhoneSkin(9).scale(), phone::PhoneSkin::kMaxScale);
+}
+
+TEST(PhoneSkin, ScreenIsShownMagnifiedWithThePressedKeyLit) {
+  gfx::Bitmap screen(176, 220, gfx::Rgb(10, 20, 30));
+  screen.SetPixel(175, 219, gfx::Rgb(250, 0, 0));
+  phone::PhoneSkin skin(3);
+  const gfx::Bitmap face = skin.Render(screen, {}, ui::VK_RETURN);
+  // The screen's last pixel is a 3 x 3 square at the screen's corner.
+  const int right = (8 + 176) * 3, bottom = (8 + 220) * 3;
+  for (int dy = 1; dy <= 3; ++dy) {
+    for (int dx = 1; dx <= 3; ++dx) {
+      EXPECT_EQ(face.GetPixel(right - dx, bottom - dy), gfx::Rgb(250, 0, 0));
+    }
+  }
+  EXPECT_EQ(face.GetPixel(right - 4, bottom - 1), gfx::Rgb(10, 20, 30));
+  auto corner = [&](uint32_t code) {
+    for (const auto& key : skin.keys()) {
+      if (key.code == code) return face.GetPixel(key.rect.left * 3 + 4, key.rect.top * 3 + 4);
+    }
+    return gfx::Color{};
+  };
+  EXPECT_NE(corner(ui::VK_RETURN), corner(ui::VK_DOWN));
+  EXPECT_EQ(corner(ui::VK_DOWN), corner(ui::VK_UP));
+}
+
+TEST(PhoneSkin, IndicatorsShowInTheTitleBand) {
+  gfx::Bitmap screen(176, 220, gfx::kBlack);
+  phone::PhoneSkin skin(1);
+  const gfx::Bitmap quiet = skin.Render(screen, {}, 0);
+  const gfx::Bitmap playing = skin.Render(screen, {true, false}, 0);
+  const gfx::Bitmap both = skin.Render(screen, {true, true}, 0);
+  // The first indicator's box, then the second's beside it.
+  EXPECT_EQ(quiet.GetPixel(8 + 3, 8 + 4), gfx::kBlack);
+  EXPECT_NE(playing.GetPixel(8 + 3, 8 + 4), gfx::kBlack);
+  EXPECT_EQ(playing.GetPixel(8 + 19, 8 + 4), gfx::kBlack);
+  EXPECT_NE(both.GetPixel(8 + 19, 8 + 4), gfx::kBlack);
+}
+
+}  // namespace
