@@ -13,6 +13,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/bench_support.h"
 #include "platform/gfx/image_decoder.h"
 
 namespace {
@@ -60,17 +61,8 @@ int ReadFd(uint8_t* buffer, int count, void* fd) {
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 double OursOnce(const std::string& path) {
-  auto start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return -1;
   uint8_t buffer[1024] = {};
@@ -83,16 +75,14 @@ double OursOnce(const std::string& path) {
   request.reader = ReadFd;
   bool ok = gfx::DecodeImage(request);
   ::close(fd);
-  double t = Seconds(start);
+  double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return ok && out.width() == kWidth && out.height() == kHeight ? t : -1;
 }
 
 double DjpegOnce(const std::string& path) {
-  std::string command = "djpeg -outfile /dev/null '" + path + "'";
-  auto start = std::chrono::steady_clock::now();
-  int status = std::system(command.c_str());
-  double t = Seconds(start);
-  return status == 0 ? t : -1;
+  bool ok = true;
+  double t = bench::Seconds([&] { ok = bench::RunTool({"djpeg", "-outfile", "/dev/null", path}); });
+  return ok ? t : -1;
 }
 
 }  // namespace
@@ -116,7 +106,7 @@ int main() {
   }
   ::unlink(path.c_str());
   ::rmdir(dir);
-  double o = Median(ours), p = Median(peer);
+  double o = bench::Median(ours), p = bench::Median(peer);
   std::printf("decode %dx%d: ours %.1f ms, djpeg %.1f ms (medians of %d)\n", kWidth, kHeight,
               o * 1000, p * 1000, kRuns);
   std::printf("ratio decode %.2f\n", o / p);

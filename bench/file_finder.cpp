@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/file_finder.h"
 #include "platform/os/phone_database.h"
 #include "platform/os/phone_root.h"
@@ -46,19 +45,6 @@ void FillFolder(const std::string& folder, int& serial) {
   }
 }
 
-template <typename Work>
-double MedianSeconds(Work work) {
-  std::vector<double> times;
-  for (int round = 0; round < kRounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -82,14 +68,14 @@ int main() {
   }
 
   int ours = 0;
-  double oursSeconds = MedianSeconds([&] {
+  double oursSeconds = bench::MedianSeconds(kRounds, [&] {
     common::FileFinder finder;
     ours = finder.Search(u"\\Tree\\*.jpg", -1);
   });
 
   int theirs = 0;
   std::string command = "find '" + tree + "' -iname '*.jpg'";
-  double findSeconds = MedianSeconds([&] {
+  double findSeconds = bench::MedianSeconds(kRounds, [&] {
     theirs = 0;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return;

@@ -1,12 +1,11 @@
 // Repainting a numbered check list that fills the screen: a list of 5,000
 // rows against the same list with 50 rows, side by side in one run. Only the
 // rows in view should cost anything, so the two should take about as long.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/numbered_list.h"
 #include "platform/gfx/canvas.h"
 #include "platform/os/text.h"
@@ -77,12 +76,12 @@ struct Screenful {
   ~Screenful() { window.Destroy(); }
 
   double PaintSeconds() {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kPaintsPerRound; ++i) {
-      list.window().Invalidate(true);
-      list.window().Update();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::Seconds([this] {
+      for (int i = 0; i < kPaintsPerRound; ++i) {
+        list.window().Invalidate(true);
+        list.window().Update();
+      }
+    });
   }
 
   struct Owner : ui::WindowProcedure {
@@ -91,11 +90,6 @@ struct Screenful {
   ui::Window window;
   common::CheckList list;
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -118,7 +112,7 @@ int main() {
     largeTimes.push_back(large.PaintSeconds());
     smallTimes.push_back(small.PaintSeconds());
   }
-  const double largeMedian = Median(largeTimes), smallMedian = Median(smallTimes);
+  const double largeMedian = bench::Median(largeTimes), smallMedian = bench::Median(smallTimes);
   std::printf("5000 rows: %.3f ms per repaint\n", largeMedian * 1000 / kPaintsPerRound);
   std::printf("  50 rows: %.3f ms per repaint\n", smallMedian * 1000 / kPaintsPerRound);
   large.list.list().SetImageList(nullptr);

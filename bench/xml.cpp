@@ -2,11 +2,8 @@
 // visited, every attribute read), against xmllint --noout parsing the same
 // file.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/xml_document.h"
 #include "platform/os/phone_root.h"
 #include "tests/support/temp_phone.h"
@@ -88,30 +86,6 @@ size_t Walk(const std::u16string& path) {
   return seen;
 }
 
-bool RunXmllint(const std::string& file) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    execlp("xmllint", "xmllint", "--noout", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-template <typename Work>
-double MedianSeconds(Work work) {
-  std::vector<double> times;
-  for (int round = 0; round < kRounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -122,13 +96,15 @@ int main() {
   const std::string host = phone.Host("Windows/bench.home.xml");
 
   size_t seen = Walk(path);
-  if (seen == 0 || !RunXmllint(host)) {
+  if (seen == 0 || !bench::RunTool({"xmllint", "--noout", host})) {
     std::fprintf(stderr, "the layout did not load\n");
     return 1;
   }
   bool ok = true;
-  double ours = MedianSeconds([&] { ok = Walk(path) == seen && ok; });
-  double peer = MedianSeconds([&] { ok = RunXmllint(host) && ok; });
+  double ours = bench::MedianSeconds(kRounds, [&] { ok = Walk(path) == seen && ok; });
+  double peer = bench::MedianSeconds(kRounds, [&] {
+    ok = bench::RunTool({"xmllint", "--noout", host}) && ok;
+  });
   if (!ok) return 1;
   std::printf("%zu bytes, %zu characters read\n", text.size(), seen);
   std::printf("XmlDocument load and walk: %.1f ms\n", ours * 1000);

@@ -126,11 +126,21 @@ class PackageWriter::Writing {
     return written;
   }
 
-  bool AppendPiece(const uint8_t* piece, uint32_t size) {
-    if (blockSize_ + size > kMaxBlockData && !FlushBlock()) return false;
-    std::memcpy(block_ + kBlockHeaderSize + blockSize_, piece, size);
+  // Reads the next piece of `source` into the block, flushing the block
+  // first when the piece would not fit. The piece is read straight into the
+  // block while a whole piece has room there. Gives the piece's size or -1.
+  int64_t ReadPiece(os::File& source) {
+    const bool roomForPiece = blockSize_ + kPieceSize <= kMaxBlockData;
+    uint8_t* target = roomForPiece ? block_ + kBlockHeaderSize + blockSize_ : buffer_;
+    int64_t got = source.Read(target, kPieceSize);
+    if (got <= 0) return got;
+    const uint32_t size = static_cast<uint32_t>(got);
+    if (!roomForPiece) {
+      if (blockSize_ + size > kMaxBlockData && !FlushBlock()) return -1;
+      std::memcpy(block_ + kBlockHeaderSize + blockSize_, buffer_, size);
+    }
     blockSize_ += size;
-    return true;
+    return got;
   }
 
   // Stores one entry; a file that has gone since it was added is left out.
@@ -146,9 +156,8 @@ class PackageWriter::Writing {
 
     uint64_t fileSize = 0;
     while (true) {
-      int64_t got = source.Read(buffer_, kPieceSize);
+      int64_t got = ReadPiece(source);
       if (got < 0) return false;  // a cabinet with a cut file would install a broken theme
-      if (got > 0 && !AppendPiece(buffer_, static_cast<uint32_t>(got))) return false;
       fileSize += static_cast<uint64_t>(got);
       if (got < static_cast<int64_t>(kPieceSize)) break;
     }
