@@ -132,6 +132,25 @@ TEST_F(PackThemeTest, NothingToSendForBrokenLayoutsOrAMissingTempFolder) {
   EXPECT_EQ(Pack(u"\\Windows\\ok.home.xml"), u"");
 }
 
+TEST_F(PackThemeTest, ImagePathsThatNameNoFileAreLeftOut) {
+  phone_.WriteHostFile("Windows/sky.jpg", "sky");
+  const std::string tooLong(300, 'a');
+  phone_.WriteHostFile("Windows/x.home.xml",
+                       Layout({kStandard},
+                              "<a bgimage=\"\"/>"           // the folder
+                              "<b bgimage=\"\\Windows\"/>"  // a folder
+                              "<c bgimage=\"" +
+                                  tooLong +
+                                  ".jpg\"/>"                           // too long
+                                  "<d bgimage=\"\xE4\xB8\xAD.jpg\"/>"  // not in 1251
+                                  "<e bgimage=\"sky.jpg\"/>"));
+  ASSERT_EQ(Pack(u"\\Windows\\x.home.xml"), u"\\temp\\x.hme");
+  EXPECT_EQ(CabinetNames(phone_.Host("temp/x.hme")),
+            (std::vector<std::string>{"sky~1.004", "x~1.005", "_setup.xml"}));
+  // Nothing was written outside \temp\ .
+  EXPECT_EQ(phone_.ReadHostFile("Windows/sky.jpg"), "sky");
+}
+
 TEST(PackagePathTest, StripsTheFolderAndUpToTwoExtensions) {
   EXPECT_EQ(themes::PackagePathFor(u"\\windows\\morning.home.xml"), u"\\temp\\morning.hme");
   EXPECT_EQ(themes::PackagePathFor(u"\\a\\b.c.d.e"), u"\\temp\\b.c.hme");

@@ -110,6 +110,8 @@ TEST_F(PackageWriterTest, FillsBlocksPieceByPieceUpTo32768Bytes) {
     EXPECT_EQ(layout.size, cab.size());
     EXPECT_EQ(layout.fileCount, c.fileSizes.size());
     EXPECT_EQ(os::GetFileAttributes(u"\\temp\\t.hme.tmp"), os::kInvalidAttributes);
+    EXPECT_EQ(RunTool("cabextract -t " + phone_.Host("temp/t.hme")), 0);
+    EXPECT_EQ(RunTool("gcab -t " + phone_.Host("temp/t.hme")), 0);
   }
 }
 
