@@ -232,6 +232,40 @@ TEST_F(ControlsTest, KeysMoveTheFocusToggleTheBoxAndSpinTheList) {
   EXPECT_EQ(driver_.Finish(), ui::IDCANCEL);
 }
 
+TEST_F(ControlsTest, ATallListMovesItsSelectionAndLeavesItsEndsToTheDialog) {
+  ui::DialogTemplate t{u"Список", 0, {0, 0, 117, 110}, {}};
+  t.items = {{kList,
+              std::u16string(ui::kListBoxClass),
+              u"",
+              ui::WS_TABSTOP | ui::WS_VISIBLE,
+              {2, 2, 100, 30}},
+             {kCheck,
+              std::u16string(ui::kButtonClass),
+              u"Флажок",
+              ui::BS_AUTOCHECKBOX | ui::WS_TABSTOP | ui::WS_VISIBLE,
+              {2, 40, 100, 50}}};
+  ui::Resources::Program().AddDialog(kOptions + 10, t);
+  driver_.Start([&] { return dialog_.RunModal(kOptions + 10, Window()); });
+  const ui::ListBox list(dialog_.Item(kList));
+  for (const char16_t* text : {u"один", u"два", u"три", u"четыре"}) list.AddString(text);
+  list.SetCurSel(0);
+  driver_.PumpUntilIdle();
+  ASSERT_EQ(driver_.FocusedWindow(), list.window());
+  // Two rows show: moving to the third scrolls the list.
+  driver_.Press(ui::VK_DOWN);
+  driver_.Press(ui::VK_DOWN);
+  EXPECT_EQ(list.CurSel(), 2);
+  EXPECT_EQ(list.TopIndex(), 1);
+  driver_.Press(ui::VK_DOWN);
+  EXPECT_EQ(list.CurSel(), 3);
+  EXPECT_EQ(driver_.FocusedWindow(), list.window());
+  driver_.Press(ui::VK_DOWN);  // at the end: the dialog moves the focus on
+  EXPECT_EQ(driver_.FocusedWindow(), dialog_.Item(kCheck));
+  EXPECT_EQ(list.CurSel(), 3);
+  driver_.Press(ui::VK_TBACK);
+  EXPECT_EQ(driver_.Finish(), ui::IDCANCEL);
+}
+
 TEST_F(ControlsTest, SpinningWrapsWithTheWrapStyle) {
   driver_.PumpUntilIdle();
   ui::CreateParams params;

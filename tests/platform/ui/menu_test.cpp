@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/ui/dialog.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
@@ -209,6 +212,9 @@ TEST_F(MenuTest, TheRadioMarkMovesWhereTheProgramPutsIt) {
   driver_.Press(ui::VK_DOWN);
   EXPECT_TRUE(MarkShown(kPosFirst));
   EXPECT_TRUE(MarkShown(kPosLarge));
+  if (const char* keep = std::getenv("STYLEKIT_KEEP_SCREENS")) {
+    driver_.SaveScreen(std::string(keep) + "/popup_menu.png");
+  }
   const ui::Menu sizes = ui::MenuBar(dialog_.bar).SubMenu(1);
   EXPECT_TRUE(sizes.IsRadio(kPosLarge));
   EXPECT_FALSE(sizes.IsRadio(kPosFirst));
