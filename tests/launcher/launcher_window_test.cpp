@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/decoded_image.h"
+#include "launcher/about_dialog.h"
 #include "launcher/launcher_program.h"
 #include "launcher/resources.h"
 #include "platform/gfx/canvas.h"
@@ -453,6 +454,32 @@ TEST(LauncherResources, PicturesDecode) {
     EXPECT_EQ(image.Height(), c.height);
   }
   EXPECT_EQ(ui::LoadString(launcher::kTitleString), u"Norvane Stylekit +");
+}
+
+TEST(LauncherResources, WithoutItsMenuBarsNeitherWindowIsMade) {
+  ui::TestDriver driver;
+  launcher::AddLauncherResources();
+  // A pop-up key naming a menu that is not there: no menu bar can be made.
+  const ui::MenuBarTemplate broken{99, {{0, launcher::kMenuString, true, 0}}};
+  ui::Resources::Program().AddMenuBar(launcher::kMainMenuBar, broken);
+  ui::Resources::Program().AddMenuBar(launcher::kAboutMenuBar, broken);
+
+  ASSERT_TRUE(launcher::LauncherWindow::RegisterWindowClass());
+  // On a UI thread of its own: a window whose creation fails is destroyed,
+  // and the launcher's window posts its quit message then.
+  driver.Start([] {
+    launcher::AboutDialog about;
+    int aboutResult = about.RunModal(launcher::kAboutDialog, ui::Window());
+    ui::CreateParams params;
+    params.className = std::u16string(launcher::kInstanceName);
+    params.text = std::u16string(launcher::kWindowName);
+    params.style = ui::WS_VISIBLE;
+    params.rect = ui::kWorkArea;
+    bool made = !ui::CreateWindow(params).IsNull();
+    return aboutResult * 10 + (made ? 1 : 0);
+  });
+  EXPECT_EQ(driver.Finish(), 20);  // the About dialog ended with 2, no main window
+  launcher::AddLauncherResources();
 }
 
 }  // namespace
