@@ -18,13 +18,13 @@ class MenuBarProcedure : public WindowProcedure {
     const int key = static_cast<int>(m.wParam);
     switch (m.id) {
       case WM_CREATE:
-        spec_ = *reinterpret_cast<const MenuBarSpec*>(m.lParam);
+        keys_ = *reinterpret_cast<const MenuBarKeys*>(m.lParam);
         return false;
       case SHCMBM_GETSUBMENU:
         result = key == 0 || key == 1 ? reinterpret_cast<LResult>(Key(key).popup.data()) : 0;
         return true;
       case SHCMBM_GETMENU:
-        result = reinterpret_cast<LResult>(spec_.menu.data());
+        result = reinterpret_cast<LResult>(keys_.menu.data());
         return true;
       case MBM_GETLABEL:
         if (auto* out = reinterpret_cast<std::u16string*>(m.lParam);
@@ -56,7 +56,7 @@ class MenuBarProcedure : public WindowProcedure {
   }
 
  private:
-  const SoftKey& Key(int index) const { return index == 0 ? spec_.left : spec_.right; }
+  const SoftKey& Key(int index) const { return index == 0 ? keys_.left : keys_.right; }
 
   void Press(Window self, int index) {
     const Window owner = self.Owner();
@@ -82,14 +82,14 @@ class MenuBarProcedure : public WindowProcedure {
     const int middle = client.Width() / 2;
     const unsigned line =
         gfx::DT_VCENTER | gfx::DT_SINGLELINE | gfx::DT_NOPREFIX | gfx::DT_END_ELLIPSIS;
-    canvas.DrawText(spec_.left.label, gfx::Rect{kLabelInset, 0, middle - 1, client.bottom},
+    canvas.DrawText(keys_.left.label, gfx::Rect{kLabelInset, 0, middle - 1, client.bottom},
                     gfx::DT_LEFT | line);
-    canvas.DrawText(spec_.right.label,
+    canvas.DrawText(keys_.right.label,
                     gfx::Rect{middle + 1, 0, client.right - kLabelInset, client.bottom},
                     gfx::DT_RIGHT | line);
   }
 
-  MenuBarSpec spec_;
+  MenuBarKeys keys_;
   Window popup_;
 };
 
@@ -98,28 +98,28 @@ class MenuBarProcedure : public WindowProcedure {
 Window CreateMenuBar(Window owner, int templateId) {
   MenuBarTemplate barTemplate;
   if (!Resources::Program().MenuBar(templateId, barTemplate)) return {};
-  MenuBarSpec spec;
+  MenuBarKeys keys;
   bool needsMenu = false;
   for (const SoftKeyTemplate& key : barTemplate.softKeys) needsMenu = needsMenu || key.popup;
   if (needsMenu) {
-    spec.menu = Menu::Load(barTemplate.menuId);
-    if (spec.menu.IsNull()) return {};
+    keys.menu = Menu::Load(barTemplate.menuId);
+    if (keys.menu.IsNull()) return {};
   }
   for (size_t i = 0; i < barTemplate.softKeys.size() && i < 2; ++i) {
     const SoftKeyTemplate& from = barTemplate.softKeys[i];
-    SoftKey& to = i == 0 ? spec.left : spec.right;
+    SoftKey& to = i == 0 ? keys.left : keys.right;
     to.label = LoadString(from.labelString);
     if (from.popup) {
-      to.popup = spec.menu.SubMenu(from.popupIndex);
+      to.popup = keys.menu.SubMenu(from.popupIndex);
       if (to.popup.IsNull()) return {};
     } else {
       to.command = from.command;
     }
   }
-  return CreateMenuBar(owner, spec);
+  return CreateMenuBar(owner, keys);
 }
 
-Window CreateMenuBar(Window owner, const MenuBarSpec& spec) {
+Window CreateMenuBar(Window owner, const MenuBarKeys& keys) {
   if (!owner.IsValid() || owner.IsChild()) return {};
   if (!IsClassRegistered(kMenuBarClass)) RegisterMenuBarClass();
   if (const Window old = MenuBarOf(owner); old.IsValid()) old.Destroy();
@@ -129,7 +129,7 @@ Window CreateMenuBar(Window owner, const MenuBarSpec& spec) {
   params.exStyle = WS_EX_NOACTIVATE;
   params.rect = kSoftKeyBand;
   params.parent = owner;
-  params.createParam = reinterpret_cast<LParam>(&spec);
+  params.createParam = reinterpret_cast<LParam>(&keys);
   const Window bar = CreateWindow(params);
   if (!bar.IsNull()) SetMenuBar(owner, bar);
   return bar;

@@ -37,7 +37,7 @@ struct SoftKey {
   Menu popup;  // when not null, the key opens it instead of issuing a command
 };
 
-struct MenuBarSpec {
+struct MenuBarKeys {
   SoftKey left;
   SoftKey right;
   Menu menu;  // the menu the pop-ups belong to, if any
@@ -48,7 +48,7 @@ struct MenuBarSpec {
 // template, or when a pop-up key names a menu or an item that is not there
 // (or is not a pop-up).
 Window CreateMenuBar(Window owner, int templateId);
-Window CreateMenuBar(Window owner, const MenuBarSpec& spec);
+Window CreateMenuBar(Window owner, const MenuBarKeys& keys);
 
 class MenuBar {
  public:

@@ -107,10 +107,10 @@ class MessageBoxDialog : public Dialog {
     switch (m.id) {
       case WM_INITDIALOG: {
         m.window.Move(kWorkArea);
-        MenuBarSpec spec;
-        spec.left = {LabelOf(buttons_.left), buttons_.left, {}};
-        spec.right = {LabelOf(buttons_.right), buttons_.right, {}};
-        CreateMenuBar(m.window, spec);
+        MenuBarKeys keys;
+        keys.left = {LabelOf(buttons_.left), buttons_.left, {}};
+        keys.right = {LabelOf(buttons_.right), buttons_.right, {}};
+        CreateMenuBar(m.window, keys);
         result = 1;
         return true;
       }
