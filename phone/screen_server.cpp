@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -45,6 +46,7 @@ constexpr size_t kMaxClients = 64;
 constexpr size_t kMaxProgramBacklog = 8u << 20;
 constexpr size_t kMaxControlBacklog = 64u << 20;
 constexpr int kLoopMs = 50;
+constexpr auto kSpinAfterTraffic = std::chrono::microseconds(500);
 // `phone wait` counts the programs idle once nothing happened for this long.
 constexpr int64_t kQuietMs = 400;
 // A new process of the phone gets this long to connect before a wait stops
@@ -65,6 +67,7 @@ struct Client {
   pid_t pid = 0;
   std::vector<pr::WindowInfo> windows;
   gfx::Bitmap screen;
+  bool screenChanged = false;
   uint64_t idleSeq = 0;
   bool sound = false;
   bool vibration = false;
@@ -217,17 +220,17 @@ void ScreenServer::State::Accept() {
 }
 
 void ScreenServer::State::ReadFrom(Client& client) {
-  uint8_t buffer[64 * 1024];
   // A bounded amount per turn, so one busy client cannot starve the others.
   for (int turn = 0; turn < 16 && !client.dead; ++turn) {
-    const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+    uint8_t* buffer = client.framer.Space(256 * 1024);
+    const ssize_t n = ::recv(client.fd, buffer, 256 * 1024, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
       client.dead = true;
       break;
     }
-    client.framer.Feed(buffer, static_cast<size_t>(n));
+    client.framer.Commit(static_cast<size_t>(n));
     Packet packet;
     while (!client.dead && client.framer.Next(packet)) Handle(client, packet);
     if (client.framer.failed()) client.dead = true;
@@ -338,14 +341,14 @@ void ScreenServer::State::HandleProgram(Client& client, const Packet& packet) {
       return;
     }
     case Type::kScreen: {
-      gfx::Bitmap screen;
-      if (!pr::ReadPicture(reader, screen, uint64_t{ui::kScreenWidth} * ui::kScreenHeight) ||
-          !reader.Done() || screen.width() != ui::kScreenWidth ||
-          screen.height() != ui::kScreenHeight) {
+      // Read into the program's own bitmap: its size never changes.
+      if (!pr::ReadPicture(reader, client.screen, uint64_t{ui::kScreenWidth} * ui::kScreenHeight) ||
+          !reader.Done() || client.screen.width() != ui::kScreenWidth ||
+          client.screen.height() != ui::kScreenHeight) {
         client.dead = true;
         return;
       }
-      client.screen = std::move(screen);
+      client.screenChanged = true;
       lastEvent = os::NowMs();
       return;
     }
@@ -650,11 +653,16 @@ void ScreenServer::State::ProgressWaits(int64_t now) {
 void ScreenServer::State::UpdateShown(int64_t now) {
   Client* front = Foreground();
   const uint32_t frontId = front ? front->id : 0;
-  bool changed = false;
-  gfx::Bitmap next;
-  if (front && !front->screen.IsEmpty()) {
-    next = front->screen.Clone();
-  } else if (!front) {
+  const gfx::Bitmap* next = nullptr;
+  if (front) {
+    // A program in front that has not sent its screen yet leaves the last
+    // one shown.
+    if (!front->screen.IsEmpty() && (front->screenChanged || frontId != shownClient)) {
+      next = &front->screen;
+    }
+    front->screenChanged = false;
+  } else {
+    bool homeChanged = false;
     if (now - lastHomeCheck >= 1000 || homeMinute < 0 || home.IsEmpty()) {
       lastHomeCheck = now;
       const os::SystemTime time = os::LocalTime();
@@ -664,11 +672,10 @@ void ScreenServer::State::UpdateShown(int64_t now) {
         homePath = path;
         homeMinute = minute;
         home = RenderHomeScreen(path, time);
-        changed = true;
+        homeChanged = true;
       }
     }
-    if (shownClient != 0) changed = true;
-    if (changed) next = home.Clone();
+    if (homeChanged || shownClient != 0) next = &home;
   }
   Indicators current{};
   for (const auto& [id, c] : clients) {
@@ -678,18 +685,16 @@ void ScreenServer::State::UpdateShown(int64_t now) {
   std::function<void()> listener;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!next.IsEmpty()) {
-      // A program's screen counts as new only when its pixels differ.
-      bool same = !changed && frontId == shownClient && !shown.IsEmpty();
-      for (int y = 0; same && y < next.height(); ++y) {
-        same = std::equal(next.Row(y), next.Row(y) + next.width(), shown.Row(y));
+    if (next) {
+      shownClient = frontId;
+      if (shown.width() != next->width() || shown.height() != next->height()) {
+        shown = gfx::Bitmap(next->width(), next->height());
       }
-      if (!same) {
-        shown = std::move(next);
-        shownClient = frontId;
-        ++version;
-        listener = this->listener;
+      for (int y = 0; y < next->height(); ++y) {
+        std::copy(next->Row(y), next->Row(y) + next->width(), shown.Row(y));
       }
+      ++version;
+      listener = this->listener;
     }
     if (current.sound != indicators.sound || current.vibration != indicators.vibration) {
       indicators.sound = current.sound;
@@ -796,6 +801,7 @@ void ScreenServer::Run() {
   State& s = *state_;
   std::vector<pollfd> fds;
   std::vector<uint32_t> ids;
+  std::chrono::steady_clock::time_point lastTraffic;
   while (true) {
     const int64_t now = os::NowMs();
     // Requests from other threads.
@@ -839,8 +845,14 @@ void ScreenServer::Run() {
       fds.push_back({c->fd, events, 0});
       ids.push_back(id);
     }
-    const int ready = ::poll(fds.data(), fds.size(), kLoopMs);
+    // Right after traffic the next message usually follows within a
+    // fraction of a millisecond (the key's new screen, the next key): look
+    // again without sleeping for a moment, as the scheduler's wake-up would
+    // cost more than the message.
+    const bool recent = std::chrono::steady_clock::now() - lastTraffic < kSpinAfterTraffic;
+    const int ready = ::poll(fds.data(), fds.size(), recent ? 0 : kLoopMs);
     if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) lastTraffic = std::chrono::steady_clock::now();
     if (ready > 0) {
       if (fds[1].revents & POLLIN) {
         char buffer[256];

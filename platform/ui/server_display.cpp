@@ -2,10 +2,12 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -68,6 +70,47 @@ bool ServerConnection::Send(const std::vector<uint8_t>& message) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ServerConnection::SendPicture(protocol::Type type, const gfx::Bitmap& picture) {
+  if constexpr (std::endian::native != std::endian::little) {
+    std::vector<uint8_t> message;
+    protocol::BuildPictureMessage(type, picture, message);
+    return Send(message);
+  }
+  // The pixels go from the bitmap itself: in memory a gfx::Color already
+  // has the wire's byte order, and the receiver ignores the top byte.
+  const size_t pixelBytes = static_cast<size_t>(picture.width()) * picture.height() * 4;
+  protocol::Writer head(type);
+  head.U32(static_cast<uint32_t>(picture.width()));
+  head.U32(static_cast<uint32_t>(picture.height()));
+  std::vector<uint8_t> header = head.Finish();
+  const auto length = static_cast<uint32_t>(header.size() - protocol::kHeaderSize + pixelBytes);
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(length >> (8 * i));
+  iovec parts[2] = {{header.data(), header.size()},
+                    {const_cast<gfx::Color*>(picture.Row(0)), pixelBytes}};
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  if (fd_ < 0) return false;
+  iovec* part = parts;
+  int count = pixelBytes ? 2 : 1;
+  while (count > 0) {
+    msghdr message{};
+    message.msg_iov = part;
+    message.msg_iovlen = static_cast<size_t>(count);
+    ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    while (count > 0 && static_cast<size_t>(n) >= part->iov_len) {
+      n -= static_cast<ssize_t>(part->iov_len);
+      ++part;
+      --count;
+    }
+    if (count > 0) {
+      part->iov_base = static_cast<uint8_t*>(part->iov_base) + n;
+      part->iov_len -= static_cast<size_t>(n);
+    }
   }
   return true;
 }
@@ -299,9 +342,7 @@ void ServerDisplay::Present(const gfx::Bitmap& screen) {
     state.connection.Send(message.Finish());
   }
   if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) return;
-  Writer message(Type::kScreen);
-  protocol::WritePicture(message, screen);
-  state.connection.Send(message.Finish());
+  state.connection.SendPicture(Type::kScreen, screen);
 }
 
 ForeignWindow ServerDisplay::FindForeignWindow(std::optional<std::u16string_view> className,

@@ -36,6 +36,8 @@ class ServerConnection {
   bool connected() const { return fd_ >= 0; }
   // One whole message; false once the connection is broken.
   bool Send(const std::vector<uint8_t>& message);
+  // A message of `type` holding just the picture, sent without copying it.
+  bool SendPicture(protocol::Type type, const gfx::Bitmap& picture);
   // Blocks for the next message; false when the server closed the
   // connection or sent something malformed.
   bool Receive(protocol::Packet& message);

@@ -1,5 +1,7 @@
 #include "platform/ui/server_protocol.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/ui/keys.h"
@@ -38,6 +40,12 @@ void Writer::Text(std::u16string_view text) {
 void Writer::Bytes(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   bytes_.insert(bytes_.end(), p, p + size);
+}
+
+uint8_t* Writer::Extend(size_t size) {
+  const size_t at = bytes_.size();
+  bytes_.resize(at + size);
+  return bytes_.data() + at;
 }
 
 const std::vector<uint8_t>& Writer::Finish() {
@@ -132,22 +140,33 @@ bool IsKnownType(uint16_t type) {
   return false;
 }
 
-void Framer::Feed(const uint8_t* data, size_t size) {
-  if (failed_) return;
+uint8_t* Framer::Space(size_t size) {
   // Drop what was handed out before growing the buffer.
-  if (start_ > 0 && start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = 0;
+  if (start_ == end_) {
+    start_ = end_ = 0;
   } else if (start_ > (64u << 10)) {
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(start_));
+    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
     start_ = 0;
   }
-  buffer_.insert(buffer_.end(), data, data + size);
+  if (buffer_.size() < end_ + size) buffer_.resize(end_ + size);
+  return buffer_.data() + end_;
+}
+
+void Framer::Commit(size_t size) {
+  if (failed_) return;
+  end_ += std::min(size, buffer_.size() - end_);
+}
+
+void Framer::Feed(const uint8_t* data, size_t size) {
+  if (failed_) return;
+  std::memcpy(Space(size), data, size);
+  Commit(size);
 }
 
 bool Framer::Next(Packet& message) {
   if (failed_) return false;
-  const size_t available = buffer_.size() - start_;
+  const size_t available = end_ - start_;
   if (available < kHeaderSize) return false;
   const uint8_t* h = buffer_.data() + start_;
   const uint32_t length = static_cast<uint32_t>(h[0]) | (static_cast<uint32_t>(h[1]) << 8) |
@@ -157,7 +176,8 @@ bool Framer::Next(Packet& message) {
   if (length > maxPayload_ || !IsKnownType(type) || h[6] != 0 || h[7] != 0) {
     failed_ = true;
     buffer_.clear();
-    start_ = 0;
+    buffer_.shrink_to_fit();
+    start_ = end_ = 0;
     return false;
   }
   if (available - kHeaderSize < length) return false;
@@ -208,34 +228,84 @@ bool ReadPicture(Reader& reader, gfx::Bitmap& picture, uint64_t maxPixels) {
   }
   const uint8_t* pixels = reader.Bytes(static_cast<size_t>(width) * height * 4);
   if (!pixels) return false;
-  gfx::Bitmap bitmap(static_cast<int>(width), static_cast<int>(height));
+  // A picture of the same size is overwritten in place (a program's screens
+  // all have one size).
+  gfx::Bitmap bitmap;
+  if (picture.width() == static_cast<int>(width) && picture.height() == static_cast<int>(height)) {
+    bitmap = std::move(picture);
+  } else {
+    bitmap = gfx::Bitmap(static_cast<int>(width), static_cast<int>(height));
+  }
   if (bitmap.IsEmpty()) return false;
+  // On the wire a pixel is the colour's bytes from the lowest up: red,
+  // green, blue, zero. A little-endian host holds gfx::Color the same way.
   for (uint32_t y = 0; y < height; ++y) {
     gfx::Color* row = bitmap.Row(static_cast<int>(y));
     const uint8_t* in = pixels + static_cast<size_t>(y) * width * 4;
-    for (uint32_t x = 0; x < width; ++x, in += 4) {
-      row[x] = static_cast<gfx::Color>(in[0]) | (static_cast<gfx::Color>(in[1]) << 8) |
-               (static_cast<gfx::Color>(in[2]) << 16);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(row, in, static_cast<size_t>(width) * 4);
+      for (uint32_t x = 0; x < width; ++x) row[x] &= 0x00FFFFFFu;
+    } else {
+      for (uint32_t x = 0; x < width; ++x, in += 4) {
+        row[x] = static_cast<gfx::Color>(in[0]) | (static_cast<gfx::Color>(in[1]) << 8) |
+                 (static_cast<gfx::Color>(in[2]) << 16);
+      }
     }
   }
   picture = std::move(bitmap);
   return true;
 }
 
+void BuildPictureMessage(Type type, const gfx::Bitmap& picture, std::vector<uint8_t>& out) {
+  const size_t rowBytes = static_cast<size_t>(picture.width()) * 4;
+  const size_t payload = 8 + rowBytes * static_cast<size_t>(picture.height());
+  out.resize(kHeaderSize + payload);
+  uint8_t* p = out.data();
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put32(static_cast<uint32_t>(payload));
+  *p++ = static_cast<uint8_t>(static_cast<uint16_t>(type));
+  *p++ = static_cast<uint8_t>(static_cast<uint16_t>(type) >> 8);
+  *p++ = 0;
+  *p++ = 0;
+  put32(static_cast<uint32_t>(picture.width()));
+  put32(static_cast<uint32_t>(picture.height()));
+  for (int y = 0; y < picture.height(); ++y, p += rowBytes) {
+    const gfx::Color* in = picture.Row(y);
+    for (int x = 0; x < picture.width(); ++x) {
+      const uint32_t c = in[x] & 0x00FFFFFFu;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p + x * 4, &c, 4);
+      } else {
+        p[x * 4] = static_cast<uint8_t>(c);
+        p[x * 4 + 1] = static_cast<uint8_t>(c >> 8);
+        p[x * 4 + 2] = static_cast<uint8_t>(c >> 16);
+        p[x * 4 + 3] = 0;
+      }
+    }
+  }
+}
+
 void WritePicture(Writer& writer, const gfx::Bitmap& picture) {
   writer.U32(static_cast<uint32_t>(picture.width()));
   writer.U32(static_cast<uint32_t>(picture.height()));
-  std::vector<uint8_t> row(static_cast<size_t>(picture.width()) * 4);
-  for (int y = 0; y < picture.height(); ++y) {
+  const size_t rowBytes = static_cast<size_t>(picture.width()) * 4;
+  uint8_t* out = writer.Extend(rowBytes * static_cast<size_t>(picture.height()));
+  for (int y = 0; y < picture.height(); ++y, out += rowBytes) {
     const gfx::Color* in = picture.Row(y);
-    for (int x = 0; x < picture.width(); ++x) {
-      const gfx::Color c = in[x];
-      row[x * 4] = static_cast<uint8_t>(c);
-      row[x * 4 + 1] = static_cast<uint8_t>(c >> 8);
-      row[x * 4 + 2] = static_cast<uint8_t>(c >> 16);
-      row[x * 4 + 3] = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, in, rowBytes);
+      for (int x = 0; x < picture.width(); ++x) out[x * 4 + 3] = 0;
+    } else {
+      for (int x = 0; x < picture.width(); ++x) {
+        const gfx::Color c = in[x];
+        out[x * 4] = static_cast<uint8_t>(c);
+        out[x * 4 + 1] = static_cast<uint8_t>(c >> 8);
+        out[x * 4 + 2] = static_cast<uint8_t>(c >> 16);
+        out[x * 4 + 3] = 0;
+      }
     }
-    writer.Bytes(row.data(), row.size());
   }
 }
 

@@ -40,9 +40,10 @@ inline constexpr const char* kSocketName = "screen.sock";
 
 enum class Type : uint16_t {
   // Client to server.
-  kHello = 1,      // u32 version, u8 role, i32 host process id
-  kWindows = 2,    // u32 count, then per window: u32 id, text class, text title, u8 visible
-  kScreen = 3,     // u32 width, u32 height, width*height u32 pixels (0x00BBGGRR)
+  kHello = 1,    // u32 version, u8 role, i32 host process id
+  kWindows = 2,  // u32 count, then per window: u32 id, text class, text title, u8 visible
+  kScreen =
+      3,  // u32 width, u32 height, width*height u32 pixels (0x00BBGGRR; the top byte is ignored)
   kIdle = 4,       // u64 ping sequence: every UI thread of the program waits
   kFind = 5,       // u64 request, u8 has class, text class, u8 has title, text title
   kRaise = 6,      // u64 request, u64 window
@@ -83,6 +84,8 @@ class Writer {
   void I64(int64_t v) { U64(static_cast<uint64_t>(v)); }
   void Text(std::u16string_view text);
   void Bytes(const void* data, size_t size);
+  // Room for `size` more bytes, to be filled in by the caller.
+  uint8_t* Extend(size_t size);
   // The whole message, header included.
   const std::vector<uint8_t>& Finish();
 
@@ -128,16 +131,21 @@ class Framer {
  public:
   explicit Framer(uint32_t maxPayload) : maxPayload_(maxPayload) {}
   void Feed(const uint8_t* data, size_t size);
+  // Room for `size` bytes read straight into the buffer, then Commit(n)
+  // for the n bytes that came.
+  uint8_t* Space(size_t size);
+  void Commit(size_t size);
   // True with a message; false when more bytes are needed or the stream is
   // malformed (failed()).
   bool Next(Packet& message);
   bool failed() const { return failed_; }
-  size_t buffered() const { return buffer_.size() - start_; }
+  size_t buffered() const { return end_ - start_; }
 
  private:
   uint32_t maxPayload_;
   std::vector<uint8_t> buffer_;
   size_t start_ = 0;
+  size_t end_ = 0;  // bytes in buffer_ that hold data
   bool failed_ = false;
 };
 
@@ -156,9 +164,13 @@ struct WindowInfo {
 bool ReadWindows(const Packet& message, std::vector<WindowInfo>& windows);
 void WriteWindows(Writer& writer, const std::vector<WindowInfo>& windows);
 // A picture at the reader's position: u32 width, u32 height, pixels; at
-// most `maxPixels` pixels.
+// most `maxPixels` pixels. A `picture` of that size already is overwritten
+// in place.
 bool ReadPicture(Reader& reader, gfx::Bitmap& picture, uint64_t maxPixels);
 void WritePicture(Writer& writer, const gfx::Bitmap& picture);
+// A whole message of `type` holding just the picture, built in `out`
+// (whose storage is reused from one screen to the next).
+void BuildPictureMessage(Type type, const gfx::Bitmap& picture, std::vector<uint8_t>& out);
 
 // The key names of `phone key` and the phone's key codes.
 int KeyCodeFromName(std::string_view name);
