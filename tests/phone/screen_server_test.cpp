@@ -14,8 +14,11 @@
 #include <thread>
 
 #include "phone/control_client.h"
+#include "platform/os/clock.h"
+#include "platform/os/notifications.h"
 #include "platform/os/process.h"
 #include "platform/os/registry.h"
+#include "platform/os/time.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/server_protocol.h"
@@ -280,6 +283,49 @@ TEST_F(ScreenServerTest, SecondServerForTheSamePhoneIsRefused) {
   std::string error;
   EXPECT_FALSE(second.Listen(error));
   EXPECT_NE(error.find("already runs"), std::string::npos) << error;
+}
+
+TEST_F(ScreenServerTest, MovingTheClockRunsTheTimedRunsThatFellDue) {
+  phone_.MakeHostFolder("Windows");
+  ASSERT_EQ(
+      std::system(
+          ("cp " + Program("record_start") + " '" + phone_.Host("Windows/rec.exe") + "'").c_str()),
+      0);
+  os::SystemTime at;
+  ASSERT_TRUE(
+      os::FileTimeToSystemTime(os::LocalFileTime() + 10ull * 60 * os::kFileTimePerSecond, at));
+  os::NotificationTrigger trigger;
+  trigger.application = u"\\Windows\\rec.exe";
+  trigger.arguments = u"-T";
+  trigger.startTime = at;
+  ASSERT_NE(os::SetUserNotification(0, trigger), 0u);
+
+  ASSERT_TRUE(control_.AdvanceClock(5 * 60 * 1000));
+  ASSERT_TRUE(control_.Wait(kLong));
+  EXPECT_EQ(phone_.ReadHostFile("starts.log"), "");
+  ASSERT_TRUE(control_.AdvanceClock(10 * 60 * 1000));
+  ASSERT_TRUE(control_.Wait(kLong));
+  EXPECT_EQ(phone_.ReadHostFile("starts.log"), "\\Windows\\rec.exe\t-T\n");
+  uint32_t left = 1;
+  EXPECT_TRUE(os::GetUserNotificationHandles(nullptr, 0, &left));
+  EXPECT_EQ(left, 0u);
+  EXPECT_FALSE(control_.AdvanceClock(int64_t{1} << 62)) << "beyond what the phone's clock takes";
+}
+
+TEST_F(ScreenServerTest, StartKeyOfTheHomeScreenOpensTheLauncher) {
+  const std::string launcher = BuildFile("launcher/launcher");
+  ASSERT_EQ(::access(launcher.c_str(), X_OK), 0) << launcher;
+  phone_.MakeHostFolder("Program Files/Stylekit");
+  ASSERT_EQ(std::system(
+                ("cp " + launcher + " '" + phone_.Host("Program Files/Stylekit/launcher.exe") + "'")
+                    .c_str()),
+            0);
+  EXPECT_EQ(Probe(), ui::kDesktopColor);
+  ASSERT_TRUE(control_.Key(ui::VK_TSOFT1));
+  EXPECT_NE(Probe(), ui::kDesktopColor);
+  // The launcher's own Back goes back home.
+  ASSERT_TRUE(control_.Key(ui::VK_TBACK));
+  EXPECT_EQ(Probe(), ui::kDesktopColor);
 }
 
 }  // namespace
