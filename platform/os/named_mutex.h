@@ -14,10 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace os {
+#include "platform/os/errors.h"
 
-constexpr uint32_t kErrorSuccess = 0;
-constexpr uint32_t kErrorAlreadyExists = 183;
+namespace os {
 
 class NamedMutex {
  public:
@@ -36,7 +35,7 @@ class NamedMutex {
   bool valid() const { return valid_; }
   // kErrorAlreadyExists when the name was open elsewhere at creation,
   // kErrorSuccess otherwise: the phone's "last error" after creating it.
-  uint32_t lastError() const { return alreadyExisted_ ? kErrorAlreadyExists : kErrorSuccess; }
+  long lastError() const { return alreadyExisted_ ? kErrorAlreadyExists : kErrorSuccess; }
   bool alreadyExisted() const { return alreadyExisted_; }
 
   void Close();

@@ -127,7 +127,12 @@ void WindowSystem::HandleSent(std::unique_lock<std::mutex>& lock, ThreadQueue& q
     lock.lock();
     sent->result = result;
     sent->done = true;
-    if (sent->sender) sent->sender->wake.notify_all();
+    // The sender has work again from this moment, before it even wakes, so
+    // that nobody watching the queues takes it for idle meanwhile.
+    if (sent->sender) {
+      sent->sender->waiting = false;
+      sent->sender->wake.notify_all();
+    }
   }
 }
 
