@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/png.h"
+#include "platform/os/text.h"
 #include "platform/os/thread.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/common_controls.h"
@@ -472,6 +473,21 @@ TEST_F(ControlsTest, ADialogTallerThanTheScreenScrollsToTheFocusedControl) {
   EXPECT_GT(last.Rect().bottom, area.bottom);
   driver_.Press(ui::VK_TBACK);
   driver_.Finish();
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog templates name their lists by class, so the common-control start
+// must make every class the programs use known by name.
+TEST(CommonControlsTest, TheProgramsClassesAreKnownAfterTheStart) {
+  ASSERT_TRUE(ui::InitCommonControlsEx({8, 0x133}));
+  for (const char16_t* name :
+       {u"Static", u"Button", u"Listbox", u"SysListView32", u"msctls_updown32",
+        u"msctls_progress32"}) {
+    EXPECT_TRUE(ui::IsClassRegistered(name)) << os::ToUtf8(name);
+  }
 }
 
 }  // namespace
