@@ -1,0 +1,273 @@
+#include "platform/os/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/clock.h"
+#include "tests/support/temp_phone.h"
+
+namespace {
+
+// A RIFF/WAVE file with a PCM format chunk and `frames` frames of a square
+// wave; the pieces can be bent to make malformed files.
+struct WaveSpec {
+  uint16_t format = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 8000;
+  uint16_t bits = 16;
+  uint32_t frames = 4000;
+  bool withFormat = true;
+  bool withData = true;
+  int32_t dataSizeDelta = 0;  // added to the data chunk's stated size
+};
+
+void Put16(std::string& s, uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(s, static_cast<uint16_t>(v >> 16));
+}
+
+std::string MakeWave(const WaveSpec& spec) {
+  std::string body = "WAVE";
+  const uint16_t block = static_cast<uint16_t>(spec.channels * (spec.bits / 8));
+  if (spec.withFormat) {
+    body += "fmt ";
+    Put32(body, 16);
+    Put16(body, spec.format);
+    Put16(body, spec.channels);
+    Put32(body, spec.rate);
+    Put32(body, spec.rate * block);
+    Put16(body, block);
+    Put16(body, spec.bits);
+  }
+  if (spec.withData) {
+    const uint32_t size = spec.frames * block;
+    body += "data";
+    Put32(body, static_cast<uint32_t>(static_cast<int64_t>(size) + spec.dataSizeDelta));
+    for (uint32_t i = 0; i < spec.frames; ++i) {
+      for (int c = 0; c < spec.channels; ++c) {
+        const int16_t sample = (i / 10) % 2 ? 8000 : -8000;
+        if (spec.bits == 16) {
+          Put16(body, static_cast<uint16_t>(sample));
+        } else {
+          body.push_back(static_cast<char>(sample > 0 ? 200 : 56));
+        }
+      }
+    }
+  }
+  std::string file = "RIFF";
+  Put32(file, static_cast<uint32_t>(body.size()));
+  return file + body;
+}
+
+std::string MakeMidi(uint16_t tracks = 1) {
+  // MIDI numbers are big-endian.
+  std::string s = std::string("MThd\0\0\0\6", 8);
+  s += std::string("\0\0", 2);  // format 0
+  s.push_back(static_cast<char>(tracks >> 8));
+  s.push_back(static_cast<char>(tracks & 0xFF));
+  s += std::string("\x00\x60", 2);
+  s += std::string("MTrk\0\0\0\4", 8);
+  s += std::string("\x00\xFF\x2F\x00", 4);
+  return s;
+}
+
+class SoundTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A device that takes the samples without a sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+  void SetUp() override { os::StopSound(); }
+  void TearDown() override {
+    os::StopSound();
+    os::StopVibrate();
+    os::SetSoundListener({});
+  }
+
+  void Write(const std::string& relative, const std::string& content) {
+    phone_.WriteHostFile(relative, content);
+  }
+
+  testing_support::TempPhone phone_;
+  os::ManualClock clock_;
+  static constexpr uint32_t kFlags = os::kSndAsync | os::kSndNoDefault | os::kSndFilename;
+};
+
+TEST_F(SoundTest, AWavePlaysForItsLengthOnThePhoneClock) {
+  Write("Windows/tone.wav", MakeWave({}));  // 4000 frames at 8 kHz: 500 ms
+  const int64_t start = clock_.NowMs();
+  ASSERT_TRUE(os::PlaySound(u"\\Windows\\tone.wav", kFlags));
+  os::SoundState state = os::CurrentSoundState();
+  EXPECT_TRUE(state.playing);
+  EXPECT_EQ(state.file, u"\\Windows\\tone.wav");
+  EXPECT_EQ(state.startedMs, start);
+  EXPECT_EQ(state.durationMs, 500);
+  EXPECT_TRUE(state.toDevice);
+
+  clock_.Advance(499);
+  EXPECT_TRUE(os::CurrentSoundState().playing);
+  clock_.Advance(1);
+  state = os::CurrentSoundState();
+  EXPECT_FALSE(state.playing);
+  EXPECT_TRUE(state.file.empty());
+}
+
+TEST_F(SoundTest, FormatsSDLDecodesAreAcceptedWithTheirLength) {
+  struct Case {
+    WaveSpec spec;
+    int64_t durationMs;
+  };
+  const Case cases[] = {
+      {{.channels = 2, .rate = 22050, .frames = 22050}, 1000},
+      {{.rate = 11025, .bits = 8, .frames = 2205}, 200},
+      {{.rate = 44100, .frames = 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.durationMs);
+    const std::string wave = MakeWave(c.spec);
+    const os::SoundInfo info =
+        os::CheckSoundData({reinterpret_cast<const uint8_t*>(wave.data()), wave.size()});
+    EXPECT_EQ(info.kind, os::SoundKind::kWave);
+    EXPECT_EQ(info.durationMs, c.durationMs);
+    EXPECT_EQ(info.channels, c.spec.channels);
+    EXPECT_EQ(info.sampleRate, static_cast<int>(c.spec.rate));
+    Write("My Documents/a.wav", wave);
+    ASSERT_TRUE(os::PlaySound(u"\\My Documents\\a.wav", kFlags));
+    // A sound of no length is over as soon as it starts.
+    EXPECT_EQ(os::CurrentSoundState().playing, c.durationMs > 0);
+  }
+}
+
+TEST_F(SoundTest, MalformedFilesAreRefusedAndStopWhatPlayed) {
+  std::string truncated = MakeWave({});
+  truncated.resize(30);
+  std::string wrongTag = MakeWave({});
+  std::memcpy(wrongTag.data() + 8, "WAVF", 4);
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"text", "just some text, not a sound"},
+      {"riff only", "RIFF\x04\0\0\0WAVE"},
+      {"cut in the format chunk", truncated},
+      {"not WAVE", wrongTag},
+      {"no format chunk", MakeWave({.withFormat = false})},
+      {"no data chunk", MakeWave({.withData = false})},
+      {"no channels", MakeWave({.channels = 0})},
+      {"rate 0", MakeWave({.rate = 0})},
+      {"unknown encoding", MakeWave({.format = 0x1234})},
+      {"midi without tracks", MakeMidi(0)},
+      {"midi header cut", MakeMidi().substr(0, 12)},
+  };
+  Write("Windows/good.wav", MakeWave({}));
+  for (const auto& [what, content] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(os::PlaySound(u"\\Windows\\good.wav", kFlags));
+    Write("Windows/bad.wav", content);
+    EXPECT_FALSE(os::PlaySound(u"\\Windows\\bad.wav", kFlags));
+    EXPECT_FALSE(os::CurrentSoundState().playing);
+    EXPECT_EQ(
+        os::CheckSoundData({reinterpret_cast<const uint8_t*>(content.data()), content.size()}).kind,
+        os::SoundKind::kInvalid);
+  }
+}
+
+TEST_F(SoundTest, AMidiFileIsTrackedUntilStoppedOrReplaced) {
+  Write("Windows/tune.mid", MakeMidi());
+  Write("Windows/tone.wav", MakeWave({}));
+  ASSERT_TRUE(os::PlaySound(u"\\Windows\\tune.mid", kFlags));
+  os::SoundState state = os::CurrentSoundState();
+  EXPECT_TRUE(state.playing);
+  EXPECT_EQ(state.durationMs, -1);
+  EXPECT_FALSE(state.toDevice);
+  clock_.Advance(3'600'000);
+  EXPECT_TRUE(os::CurrentSoundState().playing);
+
+  ASSERT_TRUE(os::PlaySound(u"\\Windows\\tone.wav", kFlags));
+  EXPECT_EQ(os::CurrentSoundState().file, u"\\Windows\\tone.wav");
+  // An empty name stops, as the phone's PlaySound(NULL) does.
+  EXPECT_TRUE(os::PlaySound(u"", 0));
+  EXPECT_FALSE(os::CurrentSoundState().playing);
+}
+
+TEST_F(SoundTest, WhatCannotBeOpenedIsRefused) {
+  Write("Windows/tone.wav", MakeWave({}));
+  phone_.MakeHostFolder("Windows/folder.wav");
+  EXPECT_FALSE(os::PlaySound(u"\\Windows\\missing.wav", kFlags));
+  EXPECT_FALSE(os::PlaySound(u"\\Windows\\folder.wav", kFlags));
+  EXPECT_FALSE(os::PlaySound(u"\\..\\outside.wav", kFlags));
+  // Only file names are offered, not the phone's sound aliases.
+  EXPECT_FALSE(os::PlaySound(u"\\Windows\\tone.wav", os::kSndAsync));
+  EXPECT_FALSE(os::CurrentSoundState().playing);
+  // Letter case does not matter in phone paths; the name is kept as given.
+  EXPECT_TRUE(os::PlaySound(u"\\WINDOWS\\Tone.WAV", kFlags));
+  EXPECT_EQ(os::CurrentSoundState().file, u"\\WINDOWS\\Tone.WAV");
+}
+
+TEST_F(SoundTest, WithoutAsyncPlayingReturnsWhenTheSoundHasRun) {
+  Write("Windows/tone.wav", MakeWave({}));
+  clock_.SetSleepAdvances(true);
+  const int64_t start = clock_.NowMs();
+  ASSERT_TRUE(os::PlaySound(u"\\Windows\\tone.wav", os::kSndFilename));
+  EXPECT_EQ(clock_.NowMs() - start, 500);
+  EXPECT_FALSE(os::CurrentSoundState().playing);
+}
+
+TEST_F(SoundTest, VibrationRunsFromStartToStopBesideASound) {
+  Write("Windows/tone.wav", MakeWave({}));
+  EXPECT_FALSE(os::CurrentSoundState().vibrating);
+  os::StartVibrate();
+  const int64_t since = clock_.NowMs();
+  ASSERT_TRUE(os::PlaySound(u"\\Windows\\tone.wav", kFlags));
+  clock_.Advance(60'000);
+  os::SoundState state = os::CurrentSoundState();
+  EXPECT_TRUE(state.vibrating);
+  EXPECT_EQ(state.vibratingSinceMs, since);
+  EXPECT_FALSE(state.playing);
+  os::StopSound();
+  EXPECT_TRUE(os::CurrentSoundState().vibrating);
+  os::StopVibrate();
+  EXPECT_FALSE(os::CurrentSoundState().vibrating);
+}
+
+TEST_F(SoundTest, TheListenerHearsStartsStopsAndASoundRunningOut) {
+  Write("Windows/tone.wav", MakeWave({}));
+  struct Heard {
+    std::mutex mutex;
+    std::vector<std::pair<bool, bool>> events;
+  };
+  auto heard = std::make_shared<Heard>();
+  os::SetSoundListener([heard](bool playing, bool vibrating) {
+    std::lock_guard<std::mutex> lock(heard->mutex);
+    heard->events.emplace_back(playing, vibrating);
+  });
+  auto events = [&] {
+    std::lock_guard<std::mutex> lock(heard->mutex);
+    return heard->events;
+  };
+  os::StartVibrate();
+  os::StopVibrate();
+  ASSERT_TRUE(os::PlaySound(u"\\Windows\\tone.wav", kFlags));
+  using Events = std::vector<std::pair<bool, bool>>;
+  EXPECT_EQ(events(), (Events{{false, true}, {false, false}, {true, false}}));
+
+  // The watcher waits for the sound's end on the clock.
+  ASSERT_TRUE(clock_.WaitForWaiters(1));
+  clock_.Advance(500);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (events().size() < 4 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(events(), (Events{{false, true}, {false, false}, {true, false}, {false, false}}));
+}
+
+}  // namespace
