@@ -1,0 +1,285 @@
+#include "wallpaper/wallpaper_dialog.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "common/provisioning_requests.h"
+#include "common/storage_places.h"
+#include "common/wait_dialog.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/font.h"
+#include "platform/os/clock.h"
+#include "platform/os/file.h"
+#include "platform/os/shell_folders.h"
+#include "platform/os/text.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/paint_scope.h"
+#include "platform/ui/screen.h"
+#include "wallpaper/options_dialog.h"
+#include "wallpaper/resources.h"
+#include "wallpaper/slideshow_scheduler.h"
+#include "wallpaper/slideshow_step.h"
+
+namespace wallpaper {
+
+namespace {
+
+constexpr std::array<std::u16string_view, 3> kPictureKinds = {u"*.gif", u"*.jpg", u"*.bmp"};
+constexpr int kAllSubfolders = -1;
+constexpr uint32_t kSystemAttribute = 0x4;
+
+}  // namespace
+
+gfx::Rect PreviewPlace(gfx::Size size) {
+  const int boxWidth = kImageBox.Width(), boxHeight = kImageBox.Height();
+  const int w = size.width, h = size.height;
+  if (w <= boxWidth && h <= boxHeight) {
+    const int left = kImageBox.left + (boxWidth - w) / 2;
+    const int top = kImageBox.top + (boxHeight - h) / 2;
+    return {left, top, left + w, top + h};
+  }
+  if (w > h) {
+    const int height = h * boxWidth / w;
+    const int top = kImageBox.top + (boxHeight - height) / 2;
+    return {kImageBox.left, top, kImageBox.left + boxWidth, top + height};
+  }
+  const int width = w * boxHeight / h;
+  const int left = kImageBox.left + (boxWidth - width) / 2;
+  return {left, kImageBox.top, left + width, kImageBox.top + boxHeight};
+}
+
+WallpaperDialog::WallpaperDialog(int menuBarTemplate) : FullScreenDialog(menuBarTemplate) {}
+
+WallpaperDialog::~WallpaperDialog() = default;
+
+int WallpaperDialog::Run() {
+  return FullScreenDialog::Run(kMainDialog);
+}
+
+void WallpaperDialog::Initialise() {
+  const ui::Window self = window();
+  gfx::Rect listRect = self.ClientRect();
+  listRect.bottom -= kListBottomMargin;
+  list_.Create(self, listRect, common::kShowCheck | common::kShowText);
+  checkImages_ =
+      ui::ImageList::FromResource(kCheckStrip, kCheckStripCellWidth, kCheckStripTransparent);
+  // Without the strip the list draws no check marks; the ticks still count.
+  if (!checkImages_.IsEmpty()) list_.list().SetImageList(&checkImages_, ui::LVSIL_SMALL);
+  list_.SetCheckImages(0, 1);
+
+  common::WaitDialog wait;
+  wait.SetAnimation(u"***", 100, 25);
+  wait.Open(self, ui::LoadString(kSearchingString), u"Wallpaper", 0);
+
+  settingsPath_ = SlideshowDocument::DefaultPath();
+  if (!document_.Load(settingsPath_)) {
+    ui::MessageBox(self, kLoadFailedText, kLoadFailedCaption, 0);
+  }
+  SearchAndFill();
+  wait.Close(200);
+}
+
+void WallpaperDialog::SearchAndFill() {
+  ui::SetCursor(ui::IDC_WAIT);
+  const std::u16string applicationData = common::ApplicationDataFolder();
+  const std::u16string windows = common::PersistentWindowsFolder();
+  const std::u16string card = common::StorageCardRoot();
+  for (std::u16string_view kind : kPictureKinds) {
+    finder_.Search(applicationData + u"Home\\" + std::u16string(kind), 0);
+  }
+  for (std::u16string_view kind : kPictureKinds) finder_.Search(windows + std::u16string(kind), 0);
+  // Without a card there is no card to search: a bare pattern would walk the
+  // whole phone and list every picture of every program.
+  if (!card.empty()) {
+    for (std::u16string_view kind : kPictureKinds) {
+      finder_.Search(card + std::u16string(kind), kAllSubfolders);
+    }
+  }
+  for (std::u16string_view kind : kPictureKinds) {
+    finder_.Search(u"\\Windows\\" + std::u16string(kind), 0);
+  }
+  ui::SetCursor(ui::IDC_APPSTARTING);
+
+  const int imageCount = document_.ImageCount();
+  std::vector<std::u16string> images;
+  images.reserve(static_cast<size_t>(imageCount));
+  for (int i = 0; i < imageCount; ++i) images.push_back(document_.Image(i));
+  std::vector<bool> matched(images.size(), false);
+
+  const int found = finder_.ResultCount();
+  for (int index = 0; index < found; ++index) {
+    const common::FoundFile& file = finder_.Result(index);
+    const uint32_t attributes = os::GetFileAttributes(file.path);
+    if (attributes == os::kInvalidAttributes || (attributes & kSystemAttribute)) continue;
+    const int row = list_.AddItem(file.name, file.path, 0);
+    if (row < 0) continue;
+    for (size_t i = 0; i < images.size(); ++i) {
+      if (!matched[i] && images[i] == file.path) {
+        matched[i] = true;
+        list_.SetChecked(row, true);
+        break;
+      }
+    }
+  }
+  list_.FillWidth();
+  list_.SortByText();
+  list_.window().SetFocus();
+  list_.SelectRow(0);
+}
+
+int WallpaperDialog::TickedCount() const {
+  int ticked = 0;
+  const int rows = list_.RowCount();
+  for (int row = 0; row < rows; ++row) ticked += list_.IsChecked(row) ? 1 : 0;
+  return ticked;
+}
+
+void WallpaperDialog::Paint() {
+  ui::PaintScope paint(window());
+  lastPainted_ = paint.rect();
+  gfx::Canvas& dc = paint.canvas();
+  dc.FillRect(kPreviewArea, kPreviewAreaColour);
+  dc.FillRect(kImageBox, kImageBoxColour);
+  const std::array<gfx::Point, 5> areaFrame{{{0, 109}, {176, 109}, {176, 180}, {0, 180}, {0, 109}}};
+  dc.Polyline(areaFrame);
+  const std::array<gfx::Point, 5> boxFrame{{{3, 111}, {68, 111}, {68, 177}, {3, 177}, {3, 111}}};
+  dc.Polyline(boxFrame);
+
+  int w = 0, h = 0;
+  const int selected = list_.SelectedRow();
+  if (redrawImage_) {
+    const std::u16string path = list_.GetItemHidden(selected);
+    const int previousCursor = ui::SetCursor(ui::IDC_WAIT);
+    ++previewDecodes_;
+    if (preview_.LoadFile(dc, path)) {
+      w = preview_.Width();
+      h = preview_.Height();
+      const gfx::Rect place = PreviewPlace({w, h});
+      if (w <= kImageBox.Width() && h <= kImageBox.Height()) {
+        preview_.Draw(dc, place.left, place.top, -1, -1);
+      } else {
+        preview_.Draw(dc, place.left, place.top, place.Width(), place.Height());
+      }
+    }
+    ui::SetCursor(previousCursor);
+  }
+
+  gfx::CanvasState saved(dc);
+  const gfx::Font font(13, gfx::kFontWeightNormal, gfx::FontFamily::kSwiss);
+  dc.SelectFont(&font);
+  dc.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
+  dc.SetTextColor(kPreviewTextColour);
+  const int ticked = TickedCount();
+  constexpr unsigned kFlags = gfx::DT_LEFT | gfx::DT_TOP;
+  dc.DrawText(os::Format(ui::LoadString(kSizeString), w, h), kSizeText, kFlags);
+  dc.DrawText(os::Format(ui::LoadString(kPositionString), selected + 1, list_.RowCount()),
+              kPositionText, kFlags);
+  dc.DrawText(os::Format(ui::LoadString(kSelectedCountString), ticked), kSelectedCountText, kFlags);
+  const std::u16string caption = os::Format(ui::LoadString(kCountCaptionString), ticked);
+  if (window().Text() != caption) window().SetText(caption);
+}
+
+void WallpaperDialog::OnListKey(uint32_t key) {
+  // The list takes every key, Back included, and reports it here.
+  if (key == ui::VK_TBACK) {
+    End(kCommandCancel);
+    return;
+  }
+  const int selected = list_.SelectedRow();
+  if (selected == lastSelected_) {
+    redrawImage_ = false;
+    window().Invalidate(kSelectedCountText, true);
+  } else {
+    redrawImage_ = true;
+    lastSelected_ = selected;
+    window().Invalidate(kPreviewArea, true);
+  }
+  if (key == ui::VK_RETURN && list_.HasRow(lastSelected_)) {
+    list_.SetChecked(lastSelected_, !list_.IsChecked(lastSelected_));
+  }
+}
+
+void WallpaperDialog::Accept() {
+  std::vector<std::u16string> paths;
+  const int rows = list_.RowCount();
+  for (int row = 0; row < rows; ++row) {
+    if (list_.IsChecked(row)) paths.push_back(list_.GetItemHidden(row));
+  }
+  document_.SetImages(std::move(paths));
+  document_.Save(settingsPath_);
+  End(kCommandAccept);
+}
+
+void WallpaperDialog::ClearSelection() {
+  const int rows = list_.RowCount();
+  for (int row = 0; row < rows; ++row) {
+    if (list_.IsChecked(row)) list_.SetChecked(row, false);
+  }
+}
+
+void WallpaperDialog::RunOptions() {
+  const SlideshowSetup setup = document_.Setup();
+  OptionsDialog options;
+  options.SetValues(setup.intervalMinutes, setup.slideshowOn);
+  if (options.Run() == kCommandAccept) {
+    document_.SetSetup(setup.sizeLimitOn, options.Minutes(), options.Enabled(),
+                       setup.sizeLimit.width, setup.sizeLimit.height);
+    document_.Save(settingsPath_);
+    if (options.Enabled()) {
+      SlideshowScheduler().ScheduleNextRun(os::ProgramFilePath(), os::LocalTime(),
+                                           IntervalFromMinutes(options.Minutes()));
+    }
+  }
+  redrawImage_ = true;
+  window().Invalidate(kPreviewArea, true);
+}
+
+bool WallpaperDialog::OnCommand(int command) {
+  switch (command) {
+    case kCommandAccept:
+      Accept();
+      return true;
+    case kCommandSetBackground:
+      // With no picture selected there is nothing to set; the empty path
+      // would remove the background instead.
+      if (list_.HasRow(list_.SelectedRow())) {
+        common::ApplyHomeBackground(list_.GetItemHidden(list_.SelectedRow()));
+      }
+      return true;
+    case kCommandClearSelection:
+      ClearSelection();
+      return true;
+    case kCommandOptions:
+      RunOptions();
+      return true;
+    default:
+      return false;  // Cancel (2) ends the dialog in the shared handling
+  }
+}
+
+bool WallpaperDialog::OnDialogMessage(const ui::Message& m, ui::LResult& result) {
+  switch (m.id) {
+    case ui::WM_INITDIALOG:
+      Initialise();
+      result = 0;
+      return true;
+    case ui::WM_PAINT:
+      Paint();
+      result = 0;
+      return true;
+    case common::WM_LIST_KEY:
+      OnListKey(static_cast<uint32_t>(m.wParam));
+      result = 0;
+      return true;
+    case ui::WM_COMMAND:
+      if (!OnCommand(ui::CommandId(m.wParam))) return false;
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace wallpaper
