@@ -1,0 +1,30 @@
+// The sounds program's resources: its dialog, menu, menu bar and strings, by
+// the numbers the phone's resource file gave them.
+#pragma once
+
+namespace sounds {
+
+inline constexpr int kMainDialog = 103;
+inline constexpr int kMainMenuBar = 1;
+inline constexpr int kMainMenu = 2;
+
+inline constexpr int kAcceptString = 5;
+inline constexpr int kMenuString = 6;
+inline constexpr int kCancelString = 8;
+inline constexpr int kSearchingString = 9;
+inline constexpr int kStopString = 10;  // the soft keys of the infrared sender
+inline constexpr int kExitString = 11;
+
+// Commands.
+inline constexpr int kCommandCancel = 2;
+inline constexpr int kCommandAccept = 3;
+inline constexpr int kCommandPlay = 40001;
+inline constexpr int kCommandSaveRow = 40003;
+inline constexpr int kCommandSendByMail = 40004;
+inline constexpr int kCommandSendByInfrared = 40005;
+inline constexpr int kCommandReceiveByInfrared = 40006;
+
+// Fills the running program's resources (the waiting dialog's included).
+void AddSoundsResources();
+
+}  // namespace sounds

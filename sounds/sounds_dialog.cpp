@@ -1,0 +1,287 @@
+#include "sounds/sounds_dialog.h"
+
+#include <string>
+
+#include "common/file_finder.h"
+#include "common/storage_places.h"
+#include "common/wait_dialog.h"
+#include "platform/os/clock.h"
+#include "platform/os/shell.h"
+#include "platform/os/sound.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/screen.h"
+#include "sounds/resources.h"
+
+namespace sounds {
+namespace {
+
+constexpr int kLabelFontHeight = 17;
+constexpr int kLabelFontWeight = 600;
+constexpr uint32_t kPreviewFlags = os::kSndAsync | os::kSndNoDefault | os::kSndFilename;
+constexpr int kSoundRows = EventSoundTable::kSoundRowCount;
+
+// Shows the wait cursor for a scope.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(ui::SetCursor(ui::IDC_WAIT)) {}
+  ~WaitCursor() { ui::SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  int previous_;
+};
+
+// The messaging program reads the event sounds when it starts; asking it to
+// quit makes it pick up what was chosen here.
+void CloseMessaging() {
+  const ui::Window inbox = ui::FindWindow(kInboxClass, kInboxTitle);
+  if (inbox.IsValid()) inbox.Post(ui::WM_QUIT, 0, 0);
+}
+
+}  // namespace
+
+SoundsDialog::SoundsDialog(int menuBarTemplate, SoundHandOff handOff)
+    : FullScreenDialog(menuBarTemplate),
+      handOff_(std::move(handOff)),
+      labelFont_(kLabelFontHeight, kLabelFontWeight) {
+  previewed_.fill(-1);
+}
+
+bool SoundsDialog::OnDialogMessage(const ui::Message& m, ui::LResult& result) {
+  switch (m.id) {
+    case ui::WM_INITDIALOG:
+      Initialise();
+      // The focus is given to the first row's list.
+      result = 0;
+      return true;
+    case ui::WM_TIMER:
+      if (m.wParam != kPreviewTimer) return false;
+      Preview();
+      result = 0;
+      return true;
+    case ui::WM_KEYDOWN:
+      if (m.wParam != ui::VK_TBACK) return false;
+      Cancel();
+      result = 0;
+      return true;
+    case ui::WM_COMMAND:
+      switch (ui::CommandId(m.wParam)) {
+        case kCommandAccept:
+          Accept();
+          break;
+        case kCommandCancel:
+          Cancel();
+          break;
+        case kCommandSaveRow:
+          SaveFocusedRow();
+          break;
+        case kCommandPlay:
+          Play();
+          break;
+        case kCommandSendByMail:
+          SendByMail();
+          break;
+        case kCommandSendByInfrared:
+          SendByInfrared();
+          break;
+        case kCommandReceiveByInfrared:
+          if (handOff_.receiveByInfrared) handOff_.receiveByInfrared();
+          break;
+        default:
+          return false;  // the lists' own notices
+      }
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SoundsDialog::Initialise() {
+  for (int row = 0; row < EventSoundTable::kRowCount; ++row) {
+    const EventSoundRow& entry = EventSoundTable::Row(row);
+    lists_[row] = Item(entry.listId);
+    Item(entry.labelId).Send(ui::WM_SETFONT, reinterpret_cast<ui::WParam>(&labelFont_), 0);
+  }
+
+  common::WaitDialog wait;
+  wait.SetAnimation(u"***", 100, 25);
+  wait.Open(window(), ui::LoadString(kSearchingString), u"Searching Sound Files", 0);
+
+  BuildFileTable();
+  const EventSettings settings = ReadEventSettings(files_);
+  const int count = FileCount();
+
+  // One display name per file, the same text in all thirteen lists.
+  for (int i = 0; i < count; ++i) {
+    const std::u16string& text = files_[i].name;
+    for (int row = 0; row < kSoundRows; ++row) {
+      const ui::ListBox list = List(row);
+      list.SetItemData(list.AddString(text), i);
+    }
+  }
+  for (int row = 0; row < kSoundRows; ++row) {
+    const ui::ListBox list = List(row);
+    list.SetItemData(list.InsertString(count, kVibrateText), count);
+    list.SetItemData(list.InsertString(count + 1, kNoneText), count + 1);
+    saved_[row] = settings.savedIndex[row];
+    // A row that shows its stored file has previewed it already.
+    if (settings.matched[row]) previewed_[row] = settings.savedIndex[row];
+  }
+
+  const ui::ListBox keypress = List(EventSoundTable::kKeypressRow);
+  for (std::u16string_view text : kBeepModeTexts) keypress.AddString(text);
+  // A missing value reads as the registry wrapper's no-store marker, which
+  // selects nothing.
+  if (settings.beepMode < kBeepModeTexts.size()) {
+    keypress.SetCurSel(static_cast<int>(settings.beepMode));
+  }
+  saved_[EventSoundTable::kKeypressRow] = static_cast<int>(settings.beepMode);
+
+  // Every sound list holds the same rows in the same order: the first one
+  // maps a position to its entry.
+  if (count > 0) {
+    const ui::ListBox first = List(0);
+    for (int position = 0; position < count + 2; ++position) {
+      const intptr_t entry = first.ItemData(position);
+      for (int row = 0; row < kSoundRows; ++row) {
+        if (saved_[row] == entry) List(row).SetCurSel(position);
+      }
+    }
+  }
+
+  lists_[0].SetFocus();
+  wait.Close(200);
+  window().SetTimer(kPreviewTimer, kPreviewPeriodMs);
+}
+
+void SoundsDialog::BuildFileTable() {
+  WaitCursor cursor;
+  common::FileFinder finder;
+  const std::u16string windows(kWindowsFolder);
+  finder.Search(windows + u"*.wav", 0);
+  finder.Search(windows + u"*.mid", 0);
+  const std::u16string card = common::StorageCardRoot();
+  if (!card.empty()) {
+    finder.Search(card + u"*.wav", -1);
+    finder.Search(card + u"*.mid", -1);
+  }
+  const int count = finder.ResultCount();
+  files_.clear();
+  files_.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const common::FoundFile& found = finder.Result(i);
+    SoundFileEntry entry{found.name, found.path};
+    if (!card.empty() && found.path.find(card) != std::u16string::npos) {
+      entry.name.insert(0, 1, u'*');
+    }
+    files_.push_back(std::move(entry));
+  }
+  finder.Clear();
+}
+
+int SoundsDialog::FocusedRow(int rows) const {
+  const ui::Window focus = ui::GetFocus();
+  if (focus.IsNull()) return -1;
+  for (int row = 0; row < rows; ++row) {
+    if (lists_[row] == focus) return row;
+  }
+  return -1;
+}
+
+int SoundsDialog::CurrentChoice(int row) const {
+  const ui::ListBox list = List(row);
+  const int selection = list.CurSel();
+  if (row == EventSoundTable::kKeypressRow) return selection;
+  return selection < 0 ? -1 : static_cast<int>(list.ItemData(selection));
+}
+
+std::u16string SoundsDialog::ChoicePath(int row) const {
+  if (row < 0) return {};
+  const int choice = CurrentChoice(row);
+  if (choice < 0 || choice >= FileCount()) return {};
+  return files_[choice].path;
+}
+
+void SoundsDialog::Preview() {
+  const int row = FocusedRow(kSoundRows);
+  if (row < 0) return;
+  if (currentRow_ != row) {
+    // Arriving on a row: whatever the last row played stops, and the
+    // arrival itself previews nothing.
+    currentRow_ = row;
+    os::StopSound();
+    played_[row] = true;
+    return;
+  }
+  const int choice = CurrentChoice(row);
+  // "None" and no selection at all have nothing to preview.
+  if (choice < 0 || choice > FileCount()) return;
+  if (choice != previewed_[row]) {
+    // A new choice is previewed on the next tick, if it is still the choice.
+    previewed_[row] = choice;
+    played_[row] = false;
+    return;
+  }
+  if (played_[row]) return;
+  played_[row] = true;
+  if (choice == FileCount()) {
+    os::StartVibrate();
+    os::Sleep(kVibratePreviewMs);
+    os::StopVibrate();
+  } else {
+    os::PlaySound(files_[choice].path, kPreviewFlags);
+  }
+}
+
+void SoundsDialog::Accept() {
+  {
+    WaitCursor cursor;
+    window().KillTimer(kPreviewTimer);
+    os::StopSound();
+    CloseMessaging();
+    for (int row = 0; row < EventSoundTable::kRowCount; ++row) {
+      const int choice = CurrentChoice(row);
+      if (choice != saved_[row]) WriteEventSetting(files_, row, choice);
+    }
+  }
+  End(ui::IDCANCEL);
+}
+
+void SoundsDialog::Cancel() {
+  CloseMessaging();
+  window().KillTimer(kPreviewTimer);
+  os::StopSound();
+  End(ui::IDCANCEL);
+}
+
+void SoundsDialog::SaveFocusedRow() {
+  const int row = FocusedRow(EventSoundTable::kRowCount);
+  if (row < 0) return;
+  const int choice = CurrentChoice(row);
+  // A list without a selection has nothing to store.
+  if (choice < 0 || choice == saved_[row]) return;
+  WriteEventSetting(files_, row, choice);
+  saved_[row] = choice;
+}
+
+void SoundsDialog::Play() {
+  const std::u16string path = ChoicePath(FocusedRow(kSoundRows));
+  if (path.empty()) return;
+  os::ShellOpen({path, {}, u"open", os::kShowMinimized});
+}
+
+void SoundsDialog::SendByMail() {
+  if (handOff_.sendByMail) handOff_.sendByMail(ChoicePath(FocusedRow(kSoundRows)));
+}
+
+void SoundsDialog::SendByInfrared() {
+  const std::u16string path = ChoicePath(FocusedRow(kSoundRows));
+  if (path.empty() || !handOff_.sendByInfrared) return;
+  handOff_.sendByInfrared(ui::GetActiveWindow(), path);
+}
+
+}  // namespace sounds

@@ -1,0 +1,28 @@
+#include "sounds/sounds_program.h"
+
+#include <memory>
+
+#include "common/application.h"
+#include "sounds/resources.h"
+#include "sounds/sounds_dialog.h"
+
+namespace sounds {
+
+int RunSounds(std::u16string_view commandLine, SoundHandOff handOff) {
+  AddSoundsResources();
+  common::ApplicationInfo info;
+  info.instanceName = std::u16string(kInstanceName);
+  info.instanceTitle = std::u16string(kInstanceTitle);
+  info.mainDialogTemplate = kMainDialog;
+  info.mainMenuBarTemplate = kMainMenuBar;
+  // The caption stays the instance title, so that a second start finds this
+  // one and brings it forward.
+  info.mainCaptionString = 0;
+  info.makeMainDialog = [handOff = std::move(handOff)](int menuBar) {
+    return std::make_unique<SoundsDialog>(menuBar, handOff);
+  };
+  // The command line means nothing to this program.
+  return common::StartApplication(info, commandLine);
+}
+
+}  // namespace sounds
