@@ -1,6 +1,7 @@
 // `phone run` and `phone serve`: the server of one phone with its window or
 // headless, the launcher (or another program) started in it.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,6 +73,45 @@ bool ParseRun(const std::string& command, const std::vector<std::string>& args,
   return true;
 }
 
+// Ctrl-C, a hang-up or a kill switches the phone off properly (its
+// programs end and its socket goes) for as long as this lives. The handler
+// only writes a byte to a pipe; a thread of its own does the stopping.
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(stopPipe[1], &c, 1);
+}
+
+class StopOnSignals {
+ public:
+  explicit StopOnSignals(ScreenServer& server) {
+    if (::pipe2(stopPipe, O_CLOEXEC) != 0) return;
+    watcher_ = std::thread([&server] {
+      char c = 0;
+      if (::read(stopPipe[0], &c, 1) == 1 && c == 1) server.Stop();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  }
+  ~StopOnSignals() {
+    if (!watcher_.joinable()) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    const char c = 0;  // not a signal: just ends the watcher
+    [[maybe_unused]] ssize_t n = ::write(stopPipe[1], &c, 1);
+    watcher_.join();
+    ::close(stopPipe[0]);
+    ::close(stopPipe[1]);
+  }
+
+ private:
+  std::thread watcher_;
+};
+
 // Serves the phone in this process until it is stopped.
 int Serve(const RunOptions& options, bool window) {
   os::SetPhoneRoot(options.dir);
@@ -88,6 +128,7 @@ int Serve(const RunOptions& options, bool window) {
     std::fprintf(stderr, "phone run: cannot start %s in the phone\n", os::ToUtf8(path).c_str());
     if (options.startGiven) return 1;
   }
+  StopOnSignals stopper(server);
   if (!window) {
     server.Run();
     return 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -140,6 +141,8 @@ struct ServerDisplay::State {
   std::mutex mutex;
   std::condition_variable changed;
   bool closed = false;
+  // Set when this process lets go of the server itself.
+  std::atomic<bool> leaving{false};
   uint64_t nextRequest = 1;
   std::map<uint64_t, Packet> replies;
   // The latest ping from the server not yet answered (0 none).
@@ -183,6 +186,10 @@ constexpr auto kReplyTimeout = std::chrono::seconds(5);
 void ServerDisplay::State::ReadLoop() {
   Packet message;
   while (connection.Receive(message)) Handle(message);
+  // The server went away without switching the phone off (it crashed or
+  // was killed): the phone is gone, and so are its programs, rather than
+  // running on where nobody can see them.
+  if (!leaving) std::_Exit(0);
   std::lock_guard<std::mutex> lock(mutex);
   closed = true;
   changed.notify_all();
@@ -296,6 +303,7 @@ std::unique_ptr<ServerDisplay> ServerDisplay::Connect(const std::string& socketP
 }
 
 ServerDisplay::~ServerDisplay() {
+  state_->leaving = true;
   state_->connection.Shutdown();
   if (state_->reader.joinable()) state_->reader.join();
   {

@@ -6,7 +6,8 @@
 // A program picks it by itself when it first uses the display: when the
 // phone's run folder holds the server's socket and the server answers, the
 // program is one of the phone's programs; otherwise it runs headless and
-// alone. When the server goes away the program goes on headless.
+// alone. When the server goes away (the phone is switched off, or its
+// server ends in any other way) the program ends with it.
 #pragma once
 
 #include <memory>
