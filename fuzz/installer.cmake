@@ -1,0 +1,2 @@
+# Packages as the phone's installer unpacks them, with their setup documents.
+stylekit_fuzz(installer LIBS installer_lib)

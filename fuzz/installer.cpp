@@ -1,0 +1,58 @@
+// Packages and setup documents from outside (beamed, downloaded): whatever
+// their bytes, the installer never crashes, and everything it writes lies in
+// the folders a package may fill — the package's program folder or, for a
+// setup document, the application-data folder its macros lead to.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "fuzz/scratch_phone.h"
+#include "phone/installer/cabinet.h"
+#include "phone/installer/package_installer.h"
+#include "phone/installer/setup_script.h"
+#include "platform/os/text.h"
+
+namespace {
+
+bool Below(std::u16string_view path, std::u16string_view folder) {
+  return path.size() > folder.size() && os::EqualsNoCase(path.substr(0, folder.size()), folder) &&
+         path[folder.size()] == u'\\';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzing::ScratchPhone phone(u"\\My Documents");
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  // The bytes as a setup document on their own.
+  phone::SetupScript script;
+  std::u16string error;
+  if (phone::ParseSetupScript(bytes, script, error) != error.empty()) std::abort();
+  for (const phone::SetupFolder& folder : script.folders) {
+    if (folder.path.empty() || folder.path.front() != u'\\') std::abort();
+  }
+
+  // And as a package.
+  phone::Cabinet cabinet;
+  if (cabinet.Open(std::vector<uint8_t>(data, data + size))) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < cabinet.entries().size(); ++i) {
+      if (cabinet.Extract(static_cast<int>(i), out) && out.size() != cabinet.entries()[i].size)
+        std::abort();
+    }
+  }
+  fuzzing::ScratchPhone::Write(u"\\My Documents\\fuzz.cab", data, size);
+  phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\fuzz.cab");
+  if (outcome.installed != outcome.problem.empty()) std::abort();
+  for (const std::u16string& file : outcome.files) {
+    // The macros a setup document may use lead to these folders only.
+    bool allowed = false;
+    for (std::u16string_view folder :
+         {u"\\Program Files", u"\\Windows", u"\\My Documents", u"\\Application Data"}) {
+      allowed = allowed || Below(file, folder);
+    }
+    if (!allowed) std::abort();
+  }
+  return 0;
+}
