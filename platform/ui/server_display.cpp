@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/os/phone_root.h"
+#include "platform/os/sound.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window_system.h"
 
@@ -299,10 +300,24 @@ std::unique_ptr<ServerDisplay> ServerDisplay::Connect(const std::string& socketP
   if (!state.connection.Connect(socketPath, protocol::Role::kProgram)) return nullptr;
   state.reader = std::thread([&state] { state.ReadLoop(); });
   state.idleWatcher = std::thread([&state] { state.WatchIdle(); });
+  // The emulator shows a playing sound and the vibrator in its title band.
+  os::SetSoundListener(
+      [weak = std::weak_ptr<State>(display->state_)](bool playing, bool vibrating) {
+        if (std::shared_ptr<State> state = weak.lock()) {
+          for (auto [indicator, on] : {std::pair{protocol::Indicator::kSound, playing},
+                                       std::pair{protocol::Indicator::kVibration, vibrating}}) {
+            Writer message(Type::kIndicator);
+            message.U8(static_cast<uint8_t>(indicator));
+            message.U8(on ? 1 : 0);
+            state->connection.Send(message.Finish());
+          }
+        }
+      });
   return display;
 }
 
 ServerDisplay::~ServerDisplay() {
+  os::SetSoundListener({});
   state_->leaving = true;
   state_->connection.Shutdown();
   if (state_->reader.joinable()) state_->reader.join();

@@ -328,4 +328,41 @@ TEST_F(ScreenServerTest, StartKeyOfTheHomeScreenOpensTheLauncher) {
   EXPECT_EQ(Probe(), ui::kDesktopColor);
 }
 
+TEST_F(ScreenServerTest, IndicatorsFollowTheProgramsSoundAndVibration) {
+  // Ten seconds of silence (8 kHz, 8-bit mono): it plays on for all the steps.
+  std::string wav = "RIFF";
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    wav.push_back(static_cast<char>(v));
+    wav.push_back(static_cast<char>(v >> 8));
+  };
+  u32(36 + 80000);
+  wav += "WAVEfmt ";
+  u32(16), u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
+  wav += "data";
+  u32(80000);
+  wav += std::string(80000, '\x80');
+  phone_.WriteHostFile("Windows/a.wav", wav);
+  os::Process program = ShowWindow(u"window Sound Sound 00ff00 sound");
+
+  const struct {
+    uint32_t key;
+    bool sound;
+    bool vibration;
+  } steps[] = {{ui::VK_0 + 1, false, true},
+               {ui::VK_0 + 3, true, true},
+               {ui::VK_0 + 2, true, false},
+               {ui::VK_0 + 4, false, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    ASSERT_TRUE(control_.Key(step.key));
+    ASSERT_TRUE(control_.Wait(kLong));
+    const phone::ScreenServer::Indicators shown = server_.indicators();
+    EXPECT_EQ(shown.sound, step.sound);
+    EXPECT_EQ(shown.vibration, step.vibration);
+  }
+}
+
 }  // namespace

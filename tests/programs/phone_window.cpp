@@ -4,7 +4,9 @@
 //     makes the window (its work area painted RRGGBB) and runs its message
 //     loop; exits with 40 + the quit code, so a posted quit (code 0) gives
 //     40 and the window's destruction (which quits with 7) gives 47. With
-//     "crash" the first key aborts the program, with "hang" it never returns.
+//     "crash" the first key aborts the program, with "hang" it never returns;
+//     with "sound" the keys 1 and 2 start and stop the vibrator, 3 plays
+//     \Windows\a.wav and 4 stops it.
 //   post CLASS TITLE MESSAGE
 //     finds the window (any process of the phone) and posts it MESSAGE;
 //     exits 0 when posted, 1 when there is no such window, 2 when the post
@@ -15,7 +17,9 @@
 
 #include "platform/os/clock.h"
 #include "platform/os/process.h"
+#include "platform/os/sound.h"
 #include "platform/os/text.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -41,6 +45,24 @@ class Procedure : public ui::WindowProcedure {
     if (message.id == ui::WM_KEYDOWN && onKey_ == u"crash") std::abort();
     if (message.id == ui::WM_KEYDOWN && onKey_ == u"hang") {
       while (true) os::Sleep(1000);
+    }
+    if (message.id == ui::WM_KEYDOWN && onKey_ == u"sound") {
+      switch (message.wParam) {
+        case ui::VK_0 + 1:
+          os::StartVibrate();
+          break;
+        case ui::VK_0 + 2:
+          os::StopVibrate();
+          break;
+        case ui::VK_0 + 3:
+          os::PlaySound(u"\\Windows\\a.wav", os::kSndAsync | os::kSndFilename);
+          break;
+        case ui::VK_0 + 4:
+          os::StopSound();
+          break;
+      }
+      result = 0;
+      return true;
     }
     if (message.id == ui::WM_DESTROY) {
       ui::PostQuitMessage(7);
