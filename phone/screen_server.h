@@ -47,8 +47,8 @@ class ScreenServer {
   // What the phone shows now and a number that changes with it.
   gfx::Bitmap CurrentScreen() const;
   uint64_t screenVersion() const;
+  // The wait cursor needs none: the programs draw it into their screens.
   struct Indicators {
-    bool wait = false;  // shown by the programs themselves; kept for the front end
     bool sound = false;
     bool vibration = false;
   };
