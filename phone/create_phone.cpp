@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
+#include "platform/os/file.h"
 #include "platform/os/phone_database.h"
 #include "platform/os/phone_root.h"
 #include "platform/os/registry.h"
 #include "platform/os/shell.h"
+#include "platform/os/text.h"
 
 namespace phone {
 
@@ -62,6 +66,24 @@ bool CopyContent(const fs::path& from, const fs::path& root, CreateReport& repor
   }
   if (error) report.error = "cannot read " + from.string() + ": " + error.message();
   return !error;
+}
+
+// Host files carry no phone attributes, so the content's are listed beside
+// it in CONTENT.attributes, one file a line: hexadecimal attributes, a space,
+// the phone path. A line that names no file of the phone changes nothing.
+void ApplyContentAttributes(const std::string& contentDir) {
+  std::ifstream in(contentDir + ".attributes");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const uint32_t attributes =
+        static_cast<uint32_t>(std::strtoul(line.substr(0, space).c_str(), nullptr, 16));
+    const std::u16string path = os::FromUtf8(line.substr(space + 1));
+    if (os::GetFileAttributes(path) != os::kInvalidAttributes) {
+      os::SetFileAttributes(path, attributes);
+    }
+  }
 }
 
 }  // namespace
@@ -121,6 +143,7 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
   os::RegKey key;
   bool made = os::RegCreateKey(os::kHkeyLocalMachine, os::kShellOpenKey, key) == os::kErrorSuccess;
   key.Close();
+  ApplyContentAttributes(sources.contentDir);
   os::PhoneDatabase::CloseThreadConnections();
   if (!made) {
     report.error = "cannot make the phone's registry";
