@@ -211,6 +211,11 @@ void ScreenServer::State::Accept() {
       ::close(fd);
       continue;
     }
+    // A phone being switched off takes no newcomers.
+    if (stopping) {
+      ::close(fd);
+      continue;
+    }
     auto client = std::make_unique<Client>();
     client->id = nextClient++;
     client->fd = fd;
@@ -865,7 +870,7 @@ void ScreenServer::Run() {
         if (revents & (POLLIN | POLLHUP | POLLERR)) s.ReadFrom(c);
         if (!c.dead && (revents & POLLOUT)) s.WriteTo(c);
       }
-      if ((fds[0].revents & POLLIN) && !s.stopping) s.Accept();
+      if (fds[0].revents & POLLIN) s.Accept();
     }
     // Try to send what handling queued at once; the rest goes on POLLOUT.
     for (auto& [id, c] : s.clients) {
