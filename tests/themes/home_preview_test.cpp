@@ -24,10 +24,13 @@ constexpr gfx::Color kMagenta = Rgb(255, 0, 255);
 constexpr gfx::Color kSky = Rgb(90, 140, 200);
 constexpr gfx::Color kBadgeColor = Rgb(0, 0, 200);
 constexpr gfx::Color kOverlayMark = Rgb(0, 160, 0);
-constexpr gfx::Color kSmallIcons[5] = {Rgb(200, 0, 0), Rgb(0, 200, 0), Rgb(200, 200, 0),
-                                       Rgb(0, 200, 200), Rgb(100, 50, 0)};
-constexpr gfx::Color kLargeIcons[5] = {Rgb(150, 0, 0), Rgb(0, 150, 0), Rgb(150, 150, 0),
-                                       Rgb(0, 150, 150), Rgb(60, 30, 90)};
+// Strips hold more icons than a plug-in shows.
+constexpr gfx::Color kSmallIcons[8] = {Rgb(200, 0, 0),   Rgb(0, 200, 0),  Rgb(200, 200, 0),
+                                       Rgb(0, 200, 200), Rgb(100, 50, 0), Rgb(1, 2, 3),
+                                       Rgb(4, 5, 6),     Rgb(7, 8, 9)};
+constexpr gfx::Color kLargeIcons[8] = {Rgb(150, 0, 0),   Rgb(0, 150, 0),  Rgb(150, 150, 0),
+                                       Rgb(0, 150, 150), Rgb(60, 30, 90), Rgb(11, 12, 13),
+                                       Rgb(14, 15, 16),  Rgb(17, 18, 19)};
 
 // A bitmap as a 24-bit BMP file, rows bottom-up.
 std::string Bmp(const gfx::Bitmap& bitmap) {
@@ -277,6 +280,9 @@ TEST_F(HomePreviewTest, PluginsStackTheirScaledBackgroundsButtonsAndIcons) {
 }
 
 TEST_F(HomePreviewTest, IconStripAndCountFollowTheButtonRow) {
+  // Buttons wholly of their transparent colour: only their size shows, as
+  // the cells the icons are centred in (42 x 7 after scaling).
+  Picture("Windows/cells.bmp", gfx::Bitmap(60, 10, kMagenta));
   // Without a button image a cell is the icon size + 2 wide and the icon size
   // high, so icon i starts at x = 1 + i * (size + 2), y = 0.
   struct Case {
@@ -284,19 +290,24 @@ TEST_F(HomePreviewTest, IconStripAndCountFollowTheButtonRow) {
     int size;  // after scaling
     const gfx::Color* strip;
     int drawn;
+    int firstLeft;
+    int cellWidth;
   } cases[] = {
-      {"<mru icon-size=\"16\" max-buttons=\"8\" x=\"0\" y=\"0\"/>", 11, kSmallIcons, 5},
-      {"<mru icon-size=\"17\" max-buttons=\"2\" x=\"0\" y=\"0\"/>", 11, kSmallIcons, 2},
-      {"<mru icon-size=\"18\" max-buttons=\"3\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 3},
-      {"<mru icon-size=\"18\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 5},
-      {"<mru icon-size=\"18\" max-buttons=\"0\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 0},
-      {"<mru icon-size=\"18\" max-buttons=\"-3\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 0},
-      {"", 12, kLargeIcons, 0},  // no mru, no buttons
+      {"<mru icon-size=\"16\" max-buttons=\"8\" x=\"0\" y=\"0\"/>", 11, kSmallIcons, 5, 1, 13},
+      {"<mru icon-size=\"17\" max-buttons=\"2\" x=\"0\" y=\"0\"/>", 11, kSmallIcons, 2, 1, 13},
+      {"<mru icon-size=\"18\" max-buttons=\"3\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 3, 1, 14},
+      {"<mru icon-size=\"18\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 5, 1, 14},
+      {"<mru icon-size=\"18\" max-buttons=\"0\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 0, 1, 14},
+      {"<mru icon-size=\"18\" max-buttons=\"-3\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 0, 1, 14},
+      {"", 12, kLargeIcons, 0, 1, 14},  // no mru, no buttons
+      // Cells of 42 / 3 = 14 by 7: the 7-pixel icons start 3 pixels in.
+      {"<mru icon-size=\"10\" max-buttons=\"3\" x=\"0\" y=\"0\" button-image=\"cells.bmp\"/>", 7,
+       kSmallIcons, 3, 3, 14},
   };
   for (const Case& c : cases) {
     gfx::Bitmap p = PreviewOf("<plugin height=\"40\">" + c.mru + "</plugin>");
     for (int i = 0; i < 6; ++i) {
-      const int x = 1 + i * (c.size + 2);
+      const int x = c.firstLeft + i * c.cellWidth;
       const gfx::Color expected = i < c.drawn ? c.strip[i] : kSky;
       EXPECT_COLOR(p.GetPixel(x + c.size / 2, c.size / 2), expected) << c.mru << " icon " << i;
       EXPECT_COLOR(p.GetPixel(x + c.size - 1, c.size - 1), expected) << c.mru << " icon " << i;
