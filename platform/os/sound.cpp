@@ -49,6 +49,16 @@ bool LooksLikeRiffWave(std::span<const uint8_t> bytes) {
 }
 
 #ifdef STYLEKIT_SDL_AUDIO
+// SDL keeps per-thread data (its error text) that it frees only for threads
+// of its own; every use of SDL on a thread of ours lets go of it after.
+class SdlThreadUse {
+ public:
+  SdlThreadUse() = default;
+  ~SdlThreadUse() { SDL_TLSCleanup(); }
+  SdlThreadUse(const SdlThreadUse&) = delete;
+  SdlThreadUse& operator=(const SdlThreadUse&) = delete;
+};
+
 // A decoded WAVE file, owned.
 struct Wave {
   SDL_AudioSpec spec{};
@@ -79,6 +89,7 @@ SoundInfo CheckWave(std::span<const uint8_t> bytes) {
   SoundInfo info;
   if (!LooksLikeRiffWave(bytes)) return info;
 #ifdef STYLEKIT_SDL_AUDIO
+  SdlThreadUse sdl;
   Wave wave;
   if (!wave.Load(bytes)) return info;
   info.kind = SoundKind::kWave;
@@ -98,7 +109,7 @@ class Player {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       quitting_ = true;
-      CloseDevice();
+      ShutDevice();
     }
     changed_.notify_all();
     if (watcher_.joinable()) watcher_.join();
@@ -242,6 +253,7 @@ class Player {
   // Each wave is converted to the device's format; stopping drops what is
   // queued.
   bool OpenDevice(std::span<const uint8_t> bytes) {
+    SdlThreadUse sdl;
     if (!audioTried_) {
       audioTried_ = true;
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -272,7 +284,16 @@ class Player {
     return SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(convert.len_cvt)) == 0;
   }
   void CloseDevice() {
-    if (device_ != 0) SDL_ClearQueuedAudio(device_);
+    if (device_ == 0) return;
+    SdlThreadUse sdl;
+    SDL_ClearQueuedAudio(device_);
+  }
+  void ShutDevice() {
+    SdlThreadUse sdl;
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    if (audioTried_ && SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioTried_ = false;
   }
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec deviceSpec_{};
@@ -282,6 +303,7 @@ class Player {
     return false;
   }
   void CloseDevice() {}
+  void ShutDevice() {}
 #endif
 
   std::mutex mutex_;

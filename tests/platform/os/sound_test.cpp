@@ -12,75 +12,13 @@
 
 #include "platform/os/clock.h"
 #include "tests/support/temp_phone.h"
+#include "tests/support/wave_file.h"
 
 namespace {
 
-// A RIFF/WAVE file with a PCM format chunk and `frames` frames of a square
-// wave; the pieces can be bent to make malformed files.
-struct WaveSpec {
-  uint16_t format = 1;
-  uint16_t channels = 1;
-  uint32_t rate = 8000;
-  uint16_t bits = 16;
-  uint32_t frames = 4000;
-  bool withFormat = true;
-  bool withData = true;
-  int32_t dataSizeDelta = 0;  // added to the data chunk's stated size
-};
-
-void Put16(std::string& s, uint16_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, static_cast<uint16_t>(v & 0xFFFF));
-  Put16(s, static_cast<uint16_t>(v >> 16));
-}
-
-std::string MakeWave(const WaveSpec& spec) {
-  std::string body = "WAVE";
-  const uint16_t block = static_cast<uint16_t>(spec.channels * (spec.bits / 8));
-  if (spec.withFormat) {
-    body += "fmt ";
-    Put32(body, 16);
-    Put16(body, spec.format);
-    Put16(body, spec.channels);
-    Put32(body, spec.rate);
-    Put32(body, spec.rate * block);
-    Put16(body, block);
-    Put16(body, spec.bits);
-  }
-  if (spec.withData) {
-    const uint32_t size = spec.frames * block;
-    body += "data";
-    Put32(body, static_cast<uint32_t>(static_cast<int64_t>(size) + spec.dataSizeDelta));
-    for (uint32_t i = 0; i < spec.frames; ++i) {
-      for (int c = 0; c < spec.channels; ++c) {
-        const int16_t sample = (i / 10) % 2 ? 8000 : -8000;
-        if (spec.bits == 16) {
-          Put16(body, static_cast<uint16_t>(sample));
-        } else {
-          body.push_back(static_cast<char>(sample > 0 ? 200 : 56));
-        }
-      }
-    }
-  }
-  std::string file = "RIFF";
-  Put32(file, static_cast<uint32_t>(body.size()));
-  return file + body;
-}
-
-std::string MakeMidi(uint16_t tracks = 1) {
-  // MIDI numbers are big-endian.
-  std::string s = std::string("MThd\0\0\0\6", 8);
-  s += std::string("\0\0", 2);  // format 0
-  s.push_back(static_cast<char>(tracks >> 8));
-  s.push_back(static_cast<char>(tracks & 0xFF));
-  s += std::string("\x00\x60", 2);
-  s += std::string("MTrk\0\0\0\4", 8);
-  s += std::string("\x00\xFF\x2F\x00", 4);
-  return s;
-}
+using testing_support::MakeMidi;
+using testing_support::MakeWave;
+using testing_support::WaveSpec;
 
 class SoundTest : public testing::Test {
  protected:
