@@ -1,0 +1,90 @@
+// The home preview of any layout file: whatever geometry and pictures the
+// file names, building, composing and painting the browser never crash or
+// write outside their bitmaps, and a preview is always 120 x 140.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz/scratch_phone.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/ui/resources.h"
+#include "themes/home_layout.h"
+#include "themes/home_preview.h"
+
+namespace {
+
+// A 24-bit BMP of `w` x `h` pixels in bands of `colours`.
+std::string Bmp(int w, int h, std::vector<uint32_t> colours) {
+  auto put = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const int stride = (w * 3 + 3) & ~3;
+  std::string out = "BM";
+  put(out, 54 + stride * h, 4);
+  put(out, 0, 4);
+  put(out, 54, 4);
+  put(out, 40, 4);
+  put(out, w, 4);
+  put(out, h, 4);
+  put(out, 1, 2);
+  put(out, 24, 2);
+  for (int i = 0; i < 6; ++i) put(out, 0, 4);
+  for (int y = 0; y < h; ++y) {
+    std::string row;
+    for (int x = 0; x < w; ++x) put(row, colours[(x / h) % colours.size()], 3);
+    row.resize(stride, '\0');
+    out += row;
+  }
+  return out;
+}
+
+void WritePicture(std::u16string_view path, const std::string& bytes) {
+  fuzzing::ScratchPhone::Write(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::span<const uint8_t> Bytes(const std::string& data) {
+  return {reinterpret_cast<const uint8_t*>(data.data()), data.size()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzing::ScratchPhone phone(u"\\Windows");
+  static const bool ready = [] {
+    WritePicture(u"\\Windows\\a.bmp", Bmp(12, 9, {0x336699, 0xFF00FF, 0x00FF00}));
+    WritePicture(u"\\Windows\\b.bmp", Bmp(1, 1, {0x808080}));
+    WritePicture(u"\\Windows\\bad.bmp", "BM not a picture");
+    static const std::string small = Bmp(40, 8, {0xFF00FF, 0x0000C0, 0x00C000});
+    static const std::string large = Bmp(80, 16, {0xC00000, 0xFF00FF});
+    static const std::string badge = Bmp(15, 10, {0xFF00FF, 0x0000C0});
+    static const std::string keys = Bmp(120, 15, {0xFFFFFF, 0x202020});
+    ui::Resources& resources = ui::Resources::Program();
+    resources.AddBitmap(themes::kSmallIconStripBitmap, Bytes(small));
+    resources.AddBitmap(themes::kLargeIconStripBitmap, Bytes(large));
+    resources.AddBitmap(themes::kNumberBadgeBitmap, Bytes(badge));
+    resources.AddBitmap(themes::kSoftKeyOverlayBitmap, Bytes(keys));
+    return true;
+  }();
+  (void)ready;
+
+  constexpr char16_t kPath[] = u"\\Windows\\fuzz.home.xml";
+  fuzzing::ScratchPhone::Write(kPath, data, size);
+  std::vector<themes::HomeLayout> layouts(2);
+  layouts[0].Load(kPath, 0x0419);
+  layouts[1].Load(kPath, 0x0409);
+
+  themes::HomePreview preview;
+  gfx::Bitmap client(176, 180, gfx::kWhite);
+  gfx::Canvas dc(client);
+  for (int selected = 0; selected < 2; ++selected) preview.PaintBrowser(dc, layouts, selected, 0);
+  for (const themes::HomeLayout& layout : layouts) {
+    const gfx::Bitmap& p = layout.preview();
+    if (!p.IsEmpty() &&
+        (p.width() != themes::kPreviewWidth || p.height() != themes::kPreviewHeight))
+      std::abort();
+  }
+  return 0;
+}
