@@ -30,9 +30,10 @@ using protocol::Type;
 using protocol::Writer;
 
 std::string ServerSocketPath() {
-  const std::string state = os::PhoneStateFolder();
-  if (state.empty()) return {};
-  return state + "/run/" + protocol::kSocketName;
+  // Only looked for: a program that finds no phone makes no folders.
+  const std::string root = os::PhoneRoot();
+  if (root.empty()) return {};
+  return root + "/.phone/run/" + protocol::kSocketName;
 }
 
 ServerConnection::~ServerConnection() {
