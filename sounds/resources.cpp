@@ -45,7 +45,7 @@ ui::DialogTemplate MainDialog() {
                             u"",
                             ui::UDS_AUTOBUDDY | ui::UDS_ALIGNRIGHT | ui::UDS_ARROWKEYS |
                                 ui::UDS_HORZ | ui::UDS_WRAP | ui::WS_VISIBLE,
-                            {0, 0, 0, 0}});
+                            {0, 0, 10, kListHeight}});
   }
   return dialog;
 }
