@@ -1,7 +1,9 @@
 #include "wallpaper/wallpaper_dialog.h"
 
 #include <array>
+#include <map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/provisioning_requests.h"
@@ -11,6 +13,7 @@
 #include "platform/gfx/font.h"
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
+#include "platform/os/find_file.h"
 #include "platform/os/shell_folders.h"
 #include "platform/os/text.h"
 #include "platform/ui/keys.h"
@@ -29,6 +32,34 @@ namespace {
 constexpr std::array<std::u16string_view, 3> kPictureKinds = {u"*.gif", u"*.jpg", u"*.bmp"};
 constexpr int kAllSubfolders = -1;
 constexpr uint32_t kSystemAttribute = 0x4;
+
+// The attributes of found files, read a folder at a time: one listing of a
+// folder answers for all of its pictures, where asking for each file alone
+// would cost a look-up of its path and of its stored attributes every time.
+class FolderAttributes {
+ public:
+  // os::kInvalidAttributes when the file is not there (any more).
+  uint32_t Of(const common::FoundFile& file) {
+    const std::u16string folder = common::FolderOf(file.path);
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) found = folders_.emplace(folder, List(folder)).first;
+    const auto entry = found->second.find(file.name);
+    return entry == found->second.end() ? os::kInvalidAttributes : entry->second;
+  }
+
+ private:
+  using Names = std::unordered_map<std::u16string, uint32_t>;
+
+  static Names List(const std::u16string& folder) {
+    Names names;
+    os::FindFile listing(folder + u"*", os::FindDetail::kAttributes);
+    os::FindData data;
+    while (listing.Next(data)) names.emplace(data.name, data.attributes);
+    return names;
+  }
+
+  std::map<std::u16string, Names> folders_;
+};
 
 }  // namespace
 
@@ -108,10 +139,11 @@ void WallpaperDialog::SearchAndFill() {
   for (int i = 0; i < imageCount; ++i) images.push_back(document_.Image(i));
   std::vector<bool> matched(images.size(), false);
 
+  FolderAttributes folders;
   const int found = finder_.ResultCount();
   for (int index = 0; index < found; ++index) {
     const common::FoundFile& file = finder_.Result(index);
-    const uint32_t attributes = os::GetFileAttributes(file.path);
+    const uint32_t attributes = folders.Of(file);
     if (attributes == os::kInvalidAttributes || (attributes & kSystemAttribute)) continue;
     const int row = list_.AddItem(file.name, file.path, 0);
     if (row < 0) continue;

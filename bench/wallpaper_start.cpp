@@ -1,0 +1,175 @@
+// The wallpaper browser from its start to its first painted screen on a phone
+// with 5,000 pictures on the storage card (the search of every place, the
+// attributes of each file, the list filled and sorted, the first preview
+// decoded), against find(1) listing the same pictures on the same card.
+//
+// The browser runs on the window system's headless display with a clock on
+// which its please-wait dialog's fixed pauses (half a second after opening,
+// 200 ms before closing) pass at once: they are waits, not work. The time
+// ends when the first paint of the browser and its list is done.
+#include <ftw.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "platform/os/clock.h"
+#include "platform/os/phone_database.h"
+#include "platform/os/phone_root.h"
+#include "platform/os/shell_folders.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/resources.h"
+#include "wallpaper/resources.h"
+#include "wallpaper/wallpaper_dialog.h"
+
+namespace {
+
+constexpr int kFolders = 50;
+constexpr int kPicturesPerFolder = 100;  // 5,000 on the card
+constexpr int kRounds = 15;
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return ::remove(path);
+}
+
+void MakeFolder(const std::string& path) {
+  mkdir(path.c_str(), 0755);
+}
+
+// A 4 × 4 24-bit BMP.
+std::string SmallBmp() {
+  std::string file = "BM";
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(54 + 48, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(4, 4);
+  put(4, 4);
+  put(1, 2);
+  put(24, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  file.append(48, '\x80');
+  return file;
+}
+
+void Write(const std::string& path, const std::string& content) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+}
+
+// The browser, ended as soon as its first screen is painted. The message
+// posted from its first paint comes once the whole screen is painted: a
+// thread paints only when nothing else is queued, all its windows at once.
+class TimedBrowser : public wallpaper::WallpaperDialog {
+ public:
+  TimedBrowser() : WallpaperDialog(wallpaper::kMainMenuBar) {}
+  std::chrono::steady_clock::time_point painted;
+  int rows = 0;
+
+ protected:
+  bool OnDialogMessage(const ui::Message& m, ui::LResult& result) override {
+    if (m.id == kPainted) {
+      painted = std::chrono::steady_clock::now();
+      rows = list().RowCount();
+      End(2);
+      result = 0;
+      return true;
+    }
+    const bool handled = WallpaperDialog::OnDialogMessage(m, result);
+    if (m.id == ui::WM_PAINT && !posted_) {
+      posted_ = true;
+      m.window.Post(kPainted);
+    }
+    return handled;
+  }
+
+ private:
+  static constexpr uint32_t kPainted = ui::WM_USER + 900;
+  bool posted_ = false;
+};
+
+}  // namespace
+
+int main() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-wallpaper-XXXXXX";
+  if (!mkdtemp(root.data())) return 1;
+  MakeFolder(root + "/.phone");
+  for (const char* folder :
+       {"/Windows", "/My Documents", "/Application Data", "/Application Data/Home",
+        "/Program Files", "/Program Files/Stylekit", "/Storage Card"}) {
+    MakeFolder(root + folder);
+  }
+  os::SetPhoneRoot(root);
+  os::SetProgramPathForTesting(u"\\Program Files\\Stylekit\\wallpaper.exe");
+  Write(
+      root + "/Program Files/Stylekit/Wallpaper.xml",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SlideShow><setup><interval length=\"15\" "
+      "visible=\"0\"/><size-limit visible=\"1\" size=\"176,180\"/></setup><backgrounds>"
+      "<background image=\"\\Storage Card\\Album 7\\IMG_0705.jpg\"/></backgrounds></SlideShow>\n");
+  const std::string card = root + "/Storage Card";
+  const std::string picture = SmallBmp();
+  const char* const kinds[] = {"jpg", "gif", "bmp"};
+  int pictures = 0;
+  for (int folder = 0; folder < kFolders; ++folder) {
+    const std::string path = card + "/Album " + std::to_string(folder);
+    MakeFolder(path);
+    for (int i = 0; i < kPicturesPerFolder; ++i, ++pictures) {
+      char name[32];
+      std::snprintf(name, sizeof name, "IMG_%04d.%s", pictures, kinds[pictures % 3]);
+      Write(path + "/" + name, picture);
+    }
+  }
+
+  wallpaper::AddWallpaperResources();
+  const std::string listing = root + "/find.txt";
+  const std::vector<std::string> find = {"find",   card,     "-type", "f",      "(",
+                                         "-iname", "*.gif",  "-o",    "-iname", "*.jpg",
+                                         "-o",     "-iname", "*.bmp", ")"};
+  // Rounds of the two alternate, so that both see the same machine.
+  int rows = 0;
+  std::vector<double> times, findTimes;
+  {
+    os::ManualClock clock;
+    clock.SetSleepAdvances(true);
+    for (int round = 0; round < kRounds; ++round) {
+      TimedBrowser browser;
+      const auto start = std::chrono::steady_clock::now();
+      browser.Run();
+      times.push_back(std::chrono::duration<double>(browser.painted - start).count());
+      rows = browser.rows;
+      findTimes.push_back(bench::Seconds([&] { bench::RunTool(find, listing); }));
+    }
+  }
+  const double oursSeconds = bench::Median(times);
+  const double findSeconds = bench::Median(findTimes);
+  int found = 0;
+  if (FILE* f = std::fopen(listing.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) ++found;
+    std::fclose(f);
+  }
+
+  ui::Resources::Program().Clear();
+  os::PhoneDatabase::CloseThreadConnections();
+  nftw(root.c_str(), RemoveEntry, 32, FTW_DEPTH | FTW_PHYS);
+
+  std::printf("pictures on the card %d; the browser listed %d, find listed %d\n", pictures, rows,
+              found);
+  std::printf("browser to first screen %.2f ms, find %.2f ms (median of %d)\n", oursSeconds * 1e3,
+              findSeconds * 1e3, kRounds);
+  if (rows != pictures || found != pictures) {
+    std::printf("the two disagree\n");
+    return 1;
+  }
+  std::printf("ratio wallpaper_start %.2f\n", oursSeconds / findSeconds);
+  return 0;
+}
