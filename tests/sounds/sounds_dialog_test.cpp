@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/registry_key.h"
 #include "platform/os/registry.h"
+#include "platform/os/shell.h"
 #include "platform/os/sound.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/list_box.h"
@@ -467,6 +473,38 @@ TEST_F(SoundsDialogTest, MailAndInfraredGetTheFocusedRowsFile) {
   EXPECT_EQ(mailed, (std::vector<std::u16string>{u"\\Windows\\Tune.mid", u"", u""}));
   EXPECT_EQ(beamed, (std::vector<std::u16string>{u"\\Windows\\Tune.mid"}));
   EXPECT_EQ(received, 1);
+}
+
+TEST_F(SoundsDialogTest, PlayOpensTheFocusedRowsFileWithItsPlayer) {
+  WriteWindowsFiles();
+  // The player: a program that notes how it was started.
+  {
+    std::ifstream in(std::string(STYLEKIT_TEST_PROGRAMS) + "/prog_record_start", std::ios::binary);
+    std::ofstream out(phone_.Host("Windows/player.exe"), std::ios::binary);
+    out << in.rdbuf();
+  }
+  chmod(phone_.Host("Windows/player.exe").c_str(), 0755);
+  ASSERT_TRUE(os::SetShellOpenHandler(u".mid", u"\\Windows\\player.exe"));
+  ASSERT_TRUE(os::SetShellOpenHandler(u".wav", u"\\Windows\\player.exe"));
+  Open();
+  // Vibrate and the key press row have no file to play.
+  driver_.Press(ui::VK_RIGHT);
+  Command(kCommandPlay);
+  FocusRow(kKeypress);
+  Command(kCommandPlay);
+  // Row 1 shows Tune.mid.
+  FocusRow(1);
+  Command(kCommandPlay);
+
+  std::string log;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (log.empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    log = phone_.ReadHostFile("starts.log");
+  }
+  EXPECT_EQ(log, "\\Windows\\player.exe\t\\Windows\\Tune.mid\n");
+  // The shell plays it, not the preview.
+  EXPECT_FALSE(os::CurrentSoundState().playing);
 }
 
 TEST_F(SoundsDialogTest, TheProgramShowsItsInstanceTitleAndEndsWithTwo) {
