@@ -280,6 +280,25 @@ TEST_F(WallpaperDialogTest, EnterTogglesTheTickAndTheCountsFollow) {
   EXPECT_EQ(driver_.Finish(run), 2);
 }
 
+TEST_F(WallpaperDialogTest, TicksAreDrawnFromTheStripAndCountedWithoutIt) {
+  // The strip's tick colour in the first row's check cell.
+  const gfx::Color tick = gfx::Rgb(0, 128, 0);
+  const gfx::Rect firstRow{0, 0, 40, 20};
+  for (bool strip : {true, false}) {
+    SCOPED_TRACE(strip ? "with the strip" : "without it");
+    if (!strip) ui::Resources::Program().AddBitmap(kCheckStrip, {});
+    WriteSettings(Settings(15, false, {}));
+    ProbedDialog dialog;
+    const int run = Open(dialog);
+    EXPECT_EQ(CountOnScreen(firstRow, tick), 0);
+    driver_.Press(ui::VK_RETURN);
+    EXPECT_EQ(CountOnScreen(firstRow, tick) > 0, strip);
+    EXPECT_EQ(driver_.Caption(), u"Обои (1)");
+    driver_.Press(ui::VK_TBACK);
+    EXPECT_EQ(driver_.Finish(run), 2);
+  }
+}
+
 TEST_F(WallpaperDialogTest, AcceptWritesTheTickedPicturesInListOrder) {
   struct Case {
     const char* name;
