@@ -34,8 +34,7 @@ uint8_t Clamp(double v) {
 }
 
 Pixel Mix(Pixel a, Pixel b, double t) {
-  return {Clamp(a.r + (b.r - a.r) * t), Clamp(a.g + (b.g - a.g) * t),
-          Clamp(a.b + (b.b - a.b) * t)};
+  return {Clamp(a.r + (b.r - a.r) * t), Clamp(a.g + (b.g - a.g) * t), Clamp(a.b + (b.b - a.b) * t)};
 }
 
 std::vector<Pixel> Render(const Picture& picture) {
@@ -267,8 +266,8 @@ std::vector<Picture> Pictures() {
       {"Storage Card/Photos/2026/snow.gif", 176, 180, Snow},
       // The phone's own picture: it carries the system attribute and is not
       // offered as a wallpaper.
-      {"Windows/system_backdrop.bmp", 176, 180, std::bind(Stripes, _1, _2, _3, _4, Pixel{90, 90, 90},
-                                                          Pixel{110, 110, 110})},
+      {"Windows/system_backdrop.bmp", 176, 180,
+       std::bind(Stripes, _1, _2, _3, _4, Pixel{90, 90, 90}, Pixel{110, 110, 110})},
   };
 }
 
