@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/registry_key.h"
+#include "platform/gfx/font.h"
 #include "platform/os/registry.h"
 #include "platform/os/shell.h"
 #include "platform/os/sound.h"
@@ -214,6 +215,12 @@ TEST_F(SoundsDialogTest, ListsOfferEveryFileSortedThenVibrateAndNoneAndSelectThe
   EXPECT_EQ(FocusedRow(), 0);
   EXPECT_EQ(driver_.Caption(), u"Звуки");
   EXPECT_EQ(driver_.Text(driver_.Control(1011)), u"Звук звонка (линия1):");
+  // Every label in the bold label font.
+  for (int row = 0; row < EventSoundTable::kRowCount; ++row) {
+    const gfx::Font* font = driver_.Control(EventSoundTable::Row(row).labelId).Font();
+    ASSERT_NE(font, nullptr) << row;
+    EXPECT_EQ(font->Height(), 17) << row;
+  }
   // The waiting dialog has gone.
   EXPECT_EQ(driver_.ActiveWindow(), dialog_->window());
 }
@@ -263,13 +270,25 @@ TEST_F(SoundsDialogTest, AnUnmatchedRowPreviewsOnTheThirdTickAndANewChoiceOnTheS
   AdvanceTo(8 * kTick);
   EXPECT_EQ(os::CurrentSoundState().file, u"\\Windows\\Beep.wav");
 
-  // A choice changed twice before a tick previews only the last one.
+  // Passing over None to come back before a tick: None leaves the previewed
+  // choice as it was, so Beep.wav is not previewed again.
   driver_.Press(ui::VK_LEFT);
   driver_.Press(ui::VK_LEFT);
-  ASSERT_EQ(Selected(0), u"None");  // the spinner wraps around
+  ASSERT_EQ(Selected(0), u"None");
+  driver_.Press(ui::VK_RIGHT);
+  driver_.Press(ui::VK_RIGHT);
+  ASSERT_EQ(Selected(0), u"Beep.wav");
+  os::StopSound();
   AdvanceTo(12 * kTick);
-  EXPECT_EQ(os::CurrentSoundState().file, u"\\Windows\\Beep.wav");
-  EXPECT_TRUE(HeardVibration().empty());
+  EXPECT_FALSE(os::CurrentSoundState().playing);
+
+  // A choice changed twice between ticks previews only the last one.
+  driver_.Press(ui::VK_RIGHT);
+  driver_.Press(ui::VK_RIGHT);
+  ASSERT_EQ(Selected(0), u"Vibrate");
+  AdvanceTo(16 * kTick);
+  EXPECT_FALSE(os::CurrentSoundState().playing);
+  EXPECT_EQ(HeardVibration().size(), 2u);
 }
 
 TEST_F(SoundsDialogTest, ArrivingOnARowStopsTheSoundAndAMatchedRowDoesNotPreview) {
