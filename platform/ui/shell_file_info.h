@@ -1,0 +1,29 @@
+// What the phone's shell tells about a file for lists of files: the name it
+// shows and a 16 x 16 icon by the file's kind (folder, program or shortcut,
+// other file).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/color.h"
+
+namespace ui {
+
+// The colour of an icon's pixels that let the background show through.
+inline constexpr gfx::Color kShellIconTransparent = gfx::Rgb(255, 0, 255);
+inline constexpr int kShellSmallIconSize = 16;
+
+struct ShellFileInfo {
+  // The item's last name; a file whose extension the shell knows (".lnk",
+  // ".exe", and every extension with a registered handler) is shown without
+  // it, as the phone's lists show it.
+  std::u16string displayName;
+  gfx::Bitmap smallIcon;  // kShellSmallIconSize square, kShellIconTransparent around it
+};
+
+// False, leaving `info` empty, when nothing is at the phone path.
+bool GetShellFileInfo(std::u16string_view phonePath, ShellFileInfo& info);
+
+}  // namespace ui
