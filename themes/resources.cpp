@@ -1,0 +1,345 @@
+#include "themes/resources.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/infrared_send_dialog.h"
+#include "common/wait_dialog.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/font.h"
+#include "platform/ui/progress_bar.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/static_control.h"
+#include "themes/home_preview.h"
+#include "themes/pack_theme.h"
+#include "themes/theme_application.h"
+
+namespace themes {
+
+namespace {
+
+constexpr gfx::Color kMagenta = gfx::Rgb(255, 0, 255);
+
+// A picture drawn by code is kept as the bytes of a 24-bit BMP file, so that
+// it is read like any picture resource.
+std::vector<uint8_t> BmpFile(const gfx::Bitmap& picture) {
+  const int width = picture.width(), height = picture.height();
+  const int rowBytes = (width * 3 + 3) & ~3;
+  const uint32_t imageSize = static_cast<uint32_t>(rowBytes * height);
+  std::vector<uint8_t> out;
+  out.reserve(54 + imageSize);
+  auto put16 = [&](uint32_t v) {
+    out.push_back(v & 0xFF);
+    out.push_back((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  out.push_back('B');
+  out.push_back('M');
+  put32(54 + imageSize);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(static_cast<uint32_t>(width));
+  put32(static_cast<uint32_t>(height));
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(imageSize);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  for (int y = height - 1; y >= 0; --y) {  // bottom-up
+    for (int x = 0; x < width; ++x) {
+      const gfx::Color c = picture.GetPixel(x, y);
+      out.push_back(gfx::BlueOf(c));
+      out.push_back(gfx::GreenOf(c));
+      out.push_back(gfx::RedOf(c));
+    }
+    for (int pad = width * 3; pad < rowBytes; ++pad) out.push_back(0);
+  }
+  return out;
+}
+
+void Disc(gfx::Bitmap& picture, int cx2, int cy2, int r2, gfx::Color colour) {
+  // Centre and radius in half pixels, so that even-sized icons stay centred.
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const int dx = 2 * x + 1 - cx2, dy = 2 * y + 1 - cy2;
+      if (dx * dx + dy * dy <= r2 * r2) picture.SetPixel(x, y, colour);
+    }
+  }
+}
+
+// The soft-key bar of the preview: the two labels of the phone's home screen
+// in black on white, which the preview leaves out.
+std::vector<uint8_t> SoftKeyOverlay() {
+  gfx::Bitmap bar(120, 15, gfx::kWhite);
+  gfx::Canvas dc(bar);
+  const gfx::Font font(11, gfx::kFontWeightBold, gfx::FontFamily::kSwiss);
+  dc.SelectFont(&font);
+  dc.SetTextColor(gfx::Rgb(16, 16, 16));
+  dc.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
+  dc.DrawText(u"Пуск", {3, 0, 60, 15}, gfx::DT_LEFT | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
+  dc.DrawText(u"Контакты", {60, 0, 117, 15}, gfx::DT_RIGHT | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
+  // A hairline between the keys, as the phone's bar has.
+  dc.FillRect({59, 3, 60, 12}, gfx::Rgb(96, 96, 96));
+  return BmpFile(bar);
+}
+
+// Six program icons side by side, `side` pixels square each, on magenta: a
+// phone, an envelope, a calendar, a note, a globe and a camera, each a
+// coloured tile with a simple white sign.
+std::vector<uint8_t> IconStrip(int side) {
+  constexpr int kIcons = 6;
+  const gfx::Color tiles[kIcons] = {gfx::Rgb(40, 150, 60),  gfx::Rgb(220, 120, 20),
+                                    gfx::Rgb(200, 40, 40),  gfx::Rgb(230, 190, 30),
+                                    gfx::Rgb(30, 110, 200), gfx::Rgb(110, 60, 160)};
+  gfx::Bitmap strip(side * kIcons, side, kMagenta);
+  for (int i = 0; i < kIcons; ++i) {
+    gfx::Bitmap icon(side, side, kMagenta);
+    const int inset = side >= 16 ? 1 : 0;
+    gfx::Canvas dc(icon);
+    // A tile with its corners cut.
+    dc.FillRect({inset + 1, inset, side - inset - 1, side - inset}, tiles[i]);
+    dc.FillRect({inset, inset + 1, side - inset, side - inset - 1}, tiles[i]);
+    const int q = side / 4, m = side / 2;
+    const gfx::Color w = gfx::kWhite;
+    switch (i) {
+      case 0:  // handset: a tall bar with a dot for the earpiece
+        dc.FillRect({m - q / 2 - 1, q, m + q / 2 + 1, side - q}, w);
+        dc.FillRect({m - 1, q + 1, m + 1, q + 2}, tiles[i]);
+        break;
+      case 1:  // envelope: a frame with its flap
+        dc.FillRect({q - 1, q, side - q + 1, side - q}, w);
+        for (int x = q - 1; x < side - q + 1; ++x) {
+          const int y = q + (x < m ? x - q + 1 : side - q - x) / 2;
+          icon.SetPixel(x, y, tiles[i]);
+        }
+        break;
+      case 2:  // calendar: a page with a dark header
+        dc.FillRect({q, q, side - q, side - q}, w);
+        dc.FillRect({q, q, side - q, q + std::max(1, side / 8)}, gfx::Rgb(60, 60, 60));
+        break;
+      case 3:  // note: lines of text
+        for (int y = q; y < side - q; y += std::max(2, side / 6)) {
+          dc.FillRect({q, y, side - q, y + 1}, gfx::Rgb(90, 60, 0));
+        }
+        break;
+      case 4:  // globe
+        Disc(icon, side, side, side - 2 * q + 2, w);
+        Disc(icon, side, side, side - 2 * q - 2, tiles[i]);
+        dc.FillRect({m - 1, q, m + 1, side - q}, w);
+        dc.FillRect({q, m - 1 + side % 2, side - q, m + side % 2}, w);
+        break;
+      default:  // camera: a body with its lens
+        dc.FillRect({q - 1, q + 1, side - q + 1, side - q}, w);
+        Disc(icon, side, side + 1, std::max(2, side / 3), tiles[i]);
+        break;
+    }
+    gfx::Canvas(strip).Copy(gfx::Rect::FromSize(i * side, 0, side, side), icon, {0, 0});
+  }
+  return BmpFile(strip);
+}
+
+// The number badge of a thumbnail: a pale rounded label with a thin edge on
+// magenta; the preview writes the number over it.
+std::vector<uint8_t> NumberBadge() {
+  gfx::Bitmap badge(15, 10, kMagenta);
+  gfx::Canvas dc(badge);
+  const gfx::Color edge = gfx::Rgb(80, 80, 120), face = gfx::Rgb(255, 244, 190);
+  dc.FillRect({1, 0, 14, 10}, edge);
+  dc.FillRect({0, 1, 15, 9}, edge);
+  dc.FillRect({2, 1, 13, 9}, face);
+  dc.FillRect({1, 2, 14, 8}, face);
+  return BmpFile(badge);
+}
+
+// The list background: a soft diagonal weave, laid as tiles.
+std::vector<uint8_t> ListBackground() {
+  gfx::Bitmap tile(16, 16, gfx::Rgb(250, 250, 255));
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      if ((x + y) % 8 == 0 || (x - y + 16) % 8 == 0) tile.SetPixel(x, y, gfx::Rgb(232, 236, 250));
+    }
+  }
+  return BmpFile(tile);
+}
+
+// One 16-pixel icon on magenta: a package (install) or a globe with an arrow
+// (download).
+std::vector<uint8_t> PackageIcon() {
+  gfx::Bitmap icon(16, 16, kMagenta);
+  gfx::Canvas dc(icon);
+  dc.FillRect({2, 4, 14, 14}, gfx::Rgb(170, 120, 60));
+  dc.FillRect({3, 5, 13, 13}, gfx::Rgb(215, 170, 100));
+  dc.FillRect({7, 4, 9, 14}, gfx::Rgb(200, 40, 40));
+  dc.FillRect({4, 2, 12, 4}, gfx::Rgb(170, 120, 60));
+  return BmpFile(icon);
+}
+std::vector<uint8_t> DownloadIcon() {
+  gfx::Bitmap icon(16, 16, kMagenta);
+  Disc(icon, 16, 16, 14, gfx::Rgb(30, 110, 200));
+  gfx::Canvas dc(icon);
+  dc.FillRect({7, 3, 9, 10}, gfx::kWhite);
+  for (int i = 0; i < 4; ++i) dc.FillRect({4 + i, 8 + i, 12 - i, 9 + i}, gfx::kWhite);
+  return BmpFile(icon);
+}
+
+std::vector<uint8_t> SeparatorLine() {
+  gfx::Bitmap line(ui::DialogUnitsToPixels({0, 0, 113, 1}).Width(), 1, gfx::Rgb(128, 128, 128));
+  return BmpFile(line);
+}
+
+// Made once and kept: the registry refers to the bytes without copying.
+struct Artwork {
+  std::vector<uint8_t> softKeys = SoftKeyOverlay();
+  std::vector<uint8_t> smallIcons = IconStrip(11);
+  std::vector<uint8_t> largeIcons = IconStrip(22);
+  std::vector<uint8_t> badge = NumberBadge();
+  std::vector<uint8_t> background = ListBackground();
+  std::vector<uint8_t> package = PackageIcon();
+  std::vector<uint8_t> download = DownloadIcon();
+  std::vector<uint8_t> separator = SeparatorLine();
+};
+const Artwork& Pictures() {
+  static const Artwork artwork;
+  return artwork;
+}
+
+ui::DialogTemplate Blank(std::u16string caption) {
+  return ui::DialogTemplate{std::move(caption), 0, {0, 0, 117, 110}, {}};
+}
+
+ui::DialogTemplate InfraredSendTemplate() {
+  // The texts stay hidden until the worker begins the exchange.
+  const uint32_t text = ui::SS_LEFT;
+  ui::DialogTemplate t{u"Отправка Темы", 0, {0, 0, 117, 120}, {}};
+  t.items = {
+      {common::kInfraredCaptionLine,
+       std::u16string(ui::kStaticClass),
+       u"Отправка Темы используя ИК",
+       text,
+       {4, 2, 113, 12}},
+      {65535,
+       std::u16string(ui::kStaticClass),
+       u"#123",
+       ui::SS_BITMAP | ui::WS_VISIBLE,
+       {2, 13, 115, 14}},
+      {common::kInfraredFileLabel,
+       std::u16string(ui::kStaticClass),
+       u"Название Темы: ",
+       text,
+       {4, 16, 113, 26}},
+      {common::kInfraredPath, std::u16string(ui::kStaticClass), u"XBox", text, {4, 28, 113, 48}},
+      {common::kInfraredSizeLabel,
+       std::u16string(ui::kStaticClass),
+       u"Размер файла:",
+       text,
+       {4, 50, 60, 60}},
+      {common::kInfraredSize, std::u16string(ui::kStaticClass), u"-", text, {62, 50, 113, 60}},
+      {common::kInfraredProgress,
+       std::u16string(ui::kProgressClass),
+       u"",
+       ui::WS_VISIBLE,
+       {4, 64, 113, 72}},
+      {common::kInfraredStatus,
+       std::u16string(ui::kStaticClass),
+       u"Сканирование устройства...",
+       text,
+       {4, 76, 113, 96}},
+  };
+  return t;
+}
+
+}  // namespace
+
+void AddThemesResources() {
+  ui::Resources& resources = ui::Resources::Program();
+  // The first two letters of "Meню" are Latin, as the program has always
+  // shown them.
+  const std::u16string menu = u"Me\u043d\u044e";
+  resources.AddString(kAcceptString, u"Принять");
+  resources.AddString(kMenuString, menu);
+  resources.AddString(kGoString, u"Перейти");
+  resources.AddString(kCancelString, u"Отмена");
+  resources.AddString(kInstallString, u"Установка");
+  resources.AddString(kInstallMenuString, menu);
+  resources.AddString(kApplyThemeQuestion, u"Вы хотите применить тему \"%s\"?");
+  resources.AddString(kNoPackageString, u"Нет Темы,(.HME) файл не найден");
+  resources.AddString(kNonStandardPluginQuestion,
+                      u"Эта тема использует один или несколько нестандартных плагинов. Она не "
+                      u"будет работать должным образом на вашем Смартфоне, если эти плагины не "
+                      u"установлены. Всё равно Продолжить?");
+  resources.AddString(kStopString, u"Стоп");
+  resources.AddString(kExitString, u"Выход");
+  resources.AddString(kCaptionString, u"Темы");
+
+  using ui::MenuItemTemplate;
+  MenuItemTemplate sendReceive{
+      u"Отправить/Получить",
+      0,
+      ui::MF_POPUP,
+      {{u"Отправить по E-mail", kCommandSendByMail, ui::MF_STRING, {}},
+       {u"Отправить по ИК-порту", kCommandSendByInfrared, ui::MF_STRING, {}},
+       {u"Получить по ИК-порту", kCommandReceiveByInfrared, ui::MF_STRING, {}}}};
+  // The download dialog has no item of its own in the original menu; it
+  // sits below the install item, where a user looks for new themes.
+  MenuItemTemplate browser{menu,
+                           0,
+                           ui::MF_POPUP,
+                           {{u"Сменить Тему", kCommandChangeTheme, ui::MF_STRING, {}},
+                            {u"Установить Тему", kCommandInstallTheme, ui::MF_STRING, {}},
+                            {u"Загрузить Темы", kCommandDownload, ui::MF_STRING, {}},
+                            sendReceive}};
+  MenuItemTemplate install{menu,
+                           0,
+                           ui::MF_POPUP,
+                           {{u"Обновить", kCommandRefresh, ui::MF_STRING, {}},
+                            {u"", 0, ui::MF_SEPARATOR, {}},
+                            {u"Карта памяти", kCommandStorageCard, ui::MF_STRING, {}},
+                            {u"Мои Документы", kCommandMyDocuments, ui::MF_STRING, {}},
+                            {u"Всё", kCommandEverywhere, ui::MF_STRING, {}},
+                            {u"", 0, ui::MF_SEPARATOR, {}},
+                            {u"Принять", kCommandCancel, ui::MF_STRING, {}}}};
+  resources.AddMenu(kMenu, ui::MenuTemplate{{browser, install}});
+
+  resources.AddMenuBar(
+      kMainMenuBar,
+      {kMenu, {{kCommandAccept, kAcceptString, false, 0}, {0, kMenuString, true, 0}}});
+  resources.AddMenuBar(
+      kInstallMenuBar,
+      {kMenu, {{kCommandInstall, kInstallString, false, 0}, {0, kInstallMenuString, true, 1}}});
+  resources.AddMenuBar(
+      kDownloadMenuBar,
+      {0, {{kCommandGo, kGoString, false, 0}, {kCommandCancel, kCancelString, false, 0}}});
+  resources.AddMenuBar(kInfraredMenuBar,
+                       {0,
+                        {{common::kThemesInfraredStyle.stopCommand, kStopString, false, 0},
+                         {kCommandCancel, kExitString, false, 0}}});
+
+  // All fill the work area at run time.
+  resources.AddDialog(kMainDialog, Blank(u"Темы"));
+  resources.AddDialog(kInstallDialog, Blank(u"Установить Тему"));
+  resources.AddDialog(kDownloadDialog, Blank(u"Загрузить Темы"));
+  resources.AddDialog(common::kInfraredSendTemplate, InfraredSendTemplate());
+
+  const Artwork& art = Pictures();
+  resources.AddBitmap(kSoftKeyOverlayBitmap, art.softKeys);
+  resources.AddBitmap(kSmallIconStripBitmap, art.smallIcons);
+  resources.AddBitmap(kLargeIconStripBitmap, art.largeIcons);
+  resources.AddBitmap(kNumberBadgeBitmap, art.badge);
+  resources.AddBitmap(kListBackground, art.background);
+  resources.AddBitmap(kInstallIcons, art.package);
+  resources.AddBitmap(kDownloadIcons, art.download);
+  resources.AddBitmap(kSeparatorBitmap, art.separator);
+  common::AddWaitDialogResources(resources);
+}
+
+}  // namespace themes
