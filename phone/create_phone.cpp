@@ -134,6 +134,16 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
     }
     report.programs.emplace_back(name);
   }
+  // The package installer is one of the phone's own programs, in \Windows.
+  const fs::path installer = fs::path(sources.buildDir) / "phone" / "installer" / "installer";
+  const bool hasInstaller = IsExecutableFile(installer);
+  if (hasInstaller &&
+      !CopyReplacing(installer, root / "Windows" / "installer.exe",
+                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec)) {
+    report.error = "cannot copy " + installer.string();
+    return false;
+  }
   if (!CopyContent(sources.contentDir, root, report)) return false;
 
   // The database comes with the table of shell handlers, which the phone's
@@ -144,6 +154,10 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
   bool made = os::RegCreateKey(os::kHkeyLocalMachine, os::kShellOpenKey, key) == os::kErrorSuccess;
   key.Close();
   ApplyContentAttributes(sources.contentDir);
+  if (made && hasInstaller) {
+    made = os::SetShellOpenHandler(u".cab", u"\\Windows\\installer.exe") &&
+           os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe");
+  }
   os::PhoneDatabase::CloseThreadConnections();
   if (!made) {
     report.error = "cannot make the phone's registry";

@@ -9,10 +9,14 @@
 #include <set>
 
 #include "common/registry_key.h"
+#include "phone/create_phone.h"
 #include "phone/installer/cabinet.h"
 #include "phone/installer/install_names.h"
 #include "phone/installer/setup_script.h"
 #include "platform/os/file.h"
+#include "platform/os/phone_database.h"
+#include "platform/os/phone_root.h"
+#include "platform/os/shell.h"
 #include "platform/os/text.h"
 #include "tests/support/temp_phone.h"
 #include "themes/package_writer.h"
@@ -378,6 +382,29 @@ TEST_F(InstallerTest, TheCorpusOfDamagedCabinetsNeitherCrashesNorWritesOutside) 
     ++tried;
   }
   EXPECT_GT(tried, 0);
+}
+
+TEST(InstallerOnAPhoneTest, AMadePhoneHasTheInstallerForCabinetsAndThemes) {
+  const std::string installer =
+      std::string(STYLEKIT_TEST_PROGRAMS) + "/../../phone/installer/installer";
+  if (!fs::exists(installer)) GTEST_SKIP() << "the installer is not built";
+  testing_support::TempPhone scratch;
+  phone::PhoneSources sources;
+  sources.buildDir = scratch.Host("build");
+  sources.contentDir = scratch.Host("build/demo/content");
+  fs::create_directories(sources.buildDir + "/phone/installer");
+  fs::copy_file(installer, sources.buildDir + "/phone/installer/installer");
+  const std::string root = scratch.Host("made");
+  phone::CreateReport report;
+  ASSERT_TRUE(phone::CreatePhone(root, sources, report)) << report.error;
+  EXPECT_EQ(fs::file_size(root + "/Windows/installer.exe"), fs::file_size(installer));
+  os::PhoneDatabase::CloseThreadConnections();
+  const std::string previous = os::PhoneRoot();
+  os::SetPhoneRoot(root);
+  EXPECT_EQ(os::ShellOpenHandler(u".cab"), u"\\Windows\\installer.exe");
+  EXPECT_EQ(os::ShellOpenHandler(u".HME"), u"\\Windows\\installer.exe");
+  os::PhoneDatabase::CloseThreadConnections();
+  os::SetPhoneRoot(previous);
 }
 
 TEST(InstallNamesTest, MacrosAndFolders) {
