@@ -9,7 +9,7 @@ int main() {
     ui::ReportIndicator(ui::protocol::Indicator::kSound, playing);
     ui::ReportIndicator(ui::protocol::Indicator::kVibration, vibrating);
   });
-  const int code = sounds::RunSounds(os::CommandLine());
+  const int code = sounds::RunSounds(os::CommandLine(), sounds::PhoneHandOff());
   os::SetSoundListener({});
   return code;
 }

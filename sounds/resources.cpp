@@ -1,10 +1,15 @@
 #include "sounds/resources.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "common/infrared_send_dialog.h"
 #include "common/wait_dialog.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/progress_bar.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/static_control.h"
 #include "platform/ui/up_down.h"
@@ -50,6 +55,64 @@ ui::DialogTemplate MainDialog() {
   return dialog;
 }
 
+// The line under the infrared sender's caption: a BMP made once, a dark
+// grey band two pixels high across the screen's width less the margins.
+std::span<const uint8_t> SeparatorBitmap() {
+  static const std::vector<uint8_t> bmp = [] {
+    constexpr int kWidth = 168, kHeight = 2;
+    constexpr int kRowBytes = (kWidth * 3 + 3) & ~3;
+    constexpr int kPixelBytes = kRowBytes * kHeight;
+    std::vector<uint8_t> out;
+    auto put = [&out](uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    put(54 + kPixelBytes, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(kWidth, 4);
+    put(kHeight, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(kPixelBytes, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) put(0x606060, 3);
+      for (int pad = kWidth * 3; pad < kRowBytes; ++pad) out.push_back(0);
+    }
+    return out;
+  }();
+  return bmp;
+}
+
+ui::DialogTemplate InfraredSendDialog() {
+  ui::DialogTemplate dialog{u"Отправка Файла", 0, {0, 0, 117, 120}, {}};
+  const std::u16string label(ui::kStaticClass);
+  const uint32_t text = ui::SS_LEFT | ui::SS_NOPREFIX | ui::WS_VISIBLE;
+  // The caption line takes two lines in the bold font, the size its own.
+  dialog.items = {
+      {common::kInfraredCaptionLine, label, u"Отправка файла используя ИК", text, {4, 2, 113, 22}},
+      {65535, label, u"#123", ui::SS_BITMAP | ui::WS_VISIBLE, {4, 23, 113, 25}},
+      {common::kInfraredFileLabel, label, u"Звуковой файл: ", text, {4, 27, 113, 37}},
+      {common::kInfraredPath, label, u"...", text, {4, 38, 113, 55}},
+      {common::kInfraredSizeLabel, label, u"Размер файла:", text, {4, 56, 113, 66}},
+      {common::kInfraredSize, label, u"-", text, {4, 67, 113, 77}},
+      {common::kInfraredProgress,
+       std::u16string(ui::kProgressClass),
+       u"",
+       ui::WS_VISIBLE,
+       {4, 79, 113, 87}},
+      {common::kInfraredStatus, label, u"Сканирование устройства ...", text, {4, 89, 113, 110}},
+  };
+  return dialog;
+}
+
 }  // namespace
 
 void AddSoundsResources() {
@@ -86,6 +149,13 @@ void AddSoundsResources() {
   resources.AddMenuBar(kMainMenuBar, bar);
 
   resources.AddDialog(kMainDialog, MainDialog());
+
+  ui::MenuBarTemplate infrared;
+  infrared.softKeys = {{kCommandStopInfrared, kStopString, false, 0},
+                       {kCommandCancel, kExitString, false, 0}};
+  resources.AddMenuBar(kInfraredMenuBar, infrared);
+  resources.AddDialog(common::kInfraredSendTemplate, InfraredSendDialog());
+  resources.AddBitmap(kSeparatorBitmap, SeparatorBitmap());
 }
 
 }  // namespace sounds

@@ -15,6 +15,11 @@ inline constexpr int kSearchingString = 9;
 inline constexpr int kStopString = 10;  // the soft keys of the infrared sender
 inline constexpr int kExitString = 11;
 
+// The infrared sender's screen (its template is common::kInfraredSendTemplate).
+inline constexpr int kInfraredMenuBar = 102;
+inline constexpr int kCommandStopInfrared = 101;
+inline constexpr int kSeparatorBitmap = 123;
+
 // Commands.
 inline constexpr int kCommandCancel = 2;
 inline constexpr int kCommandAccept = 3;

@@ -3,10 +3,26 @@
 #include <memory>
 
 #include "common/application.h"
+#include "common/infrared_send_dialog.h"
+#include "common/mail_infrared_handoff.h"
 #include "sounds/resources.h"
 #include "sounds/sounds_dialog.h"
 
 namespace sounds {
+
+SoundHandOff PhoneHandOff() {
+  SoundHandOff handOff;
+  handOff.sendByMail = [](std::u16string_view path) {
+    common::SendByMail(path, common::EmptyAttachment::kStartMail);
+  };
+  handOff.sendByInfrared = [](ui::Window, std::u16string_view path) {
+    // Run over the active window, which is the owner given.
+    common::InfraredSendDialog dialog(path, common::kSoundsInfraredStyle);
+    dialog.Run();
+  };
+  handOff.receiveByInfrared = [] { common::ReceiveByInfrared(); };
+  return handOff;
+}
 
 int RunSounds(std::u16string_view commandLine, SoundHandOff handOff) {
   AddSoundsResources();

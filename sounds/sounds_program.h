@@ -11,6 +11,9 @@ namespace sounds {
 inline constexpr std::u16string_view kInstanceName = u"U3R5bGVraXQtUmluZ1RvbmVz";
 inline constexpr std::u16string_view kInstanceTitle = u"RingTones";
 
+// The phone's own mail program and infrared services.
+SoundHandOff PhoneHandOff();
+
 // Runs the program (its resources added first); the exit code, 2 whether
 // the user accepted or cancelled.
 int RunSounds(std::u16string_view commandLine, SoundHandOff handOff = {});

@@ -14,13 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "common/infrared_send_dialog.h"
 #include "common/registry_key.h"
 #include "platform/gfx/font.h"
+#include "platform/os/obex.h"
 #include "platform/os/registry.h"
 #include "platform/os/shell.h"
 #include "platform/os/sound.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/menu_bar.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/resources.h"
@@ -492,6 +495,32 @@ TEST_F(SoundsDialogTest, MailAndInfraredGetTheFocusedRowsFile) {
   EXPECT_EQ(mailed, (std::vector<std::u16string>{u"\\Windows\\Tune.mid", u"", u""}));
   EXPECT_EQ(beamed, (std::vector<std::u16string>{u"\\Windows\\Tune.mid"}));
   EXPECT_EQ(received, 1);
+}
+
+TEST_F(SoundsDialogTest, InfraredSendShowsTheSenderWithTheFileOverTheDialog) {
+  WriteWindowsFiles();
+  // The phones' infrared meeting place, inside this test's phone.
+  setenv(os::kInfraredFolderVariable, phone_.Host("ir").c_str(), 1);
+  handOff_ = PhoneHandOff();
+  Open();
+  dialog_->window().Post(ui::WM_COMMAND, kCommandSendByInfrared, 0);
+  driver_.PumpUntilIdle();
+  const Window sender = driver_.ActiveWindow();
+  ASSERT_NE(sender, dialog_->window());
+  EXPECT_EQ(driver_.Caption(), u"Отправка Файла");
+  EXPECT_EQ(driver_.Control(common::kInfraredPath).Text(), u"\\Windows\\Tune.mid");
+  EXPECT_EQ(driver_.Control(common::kInfraredFileLabel).Text(), u"Звуковой файл: ");
+  EXPECT_EQ(ui::MenuBar(ui::MenuBarOf(sender)).Label(0), u"Стоп");
+  EXPECT_EQ(ui::MenuBar(ui::MenuBarOf(sender)).Label(1), u"Выход");
+  // Exit leaves the sender and comes back to the sound dialog.
+  driver_.Press(ui::VK_TSOFT2);
+  for (int i = 0; i < 1000 && sender.IsValid(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    driver_.PumpUntilIdle();
+  }
+  EXPECT_FALSE(sender.IsValid());
+  EXPECT_EQ(driver_.ActiveWindow(), dialog_->window());
+  unsetenv(os::kInfraredFolderVariable);
 }
 
 TEST_F(SoundsDialogTest, PlayOpensTheFocusedRowsFileWithItsPlayer) {
