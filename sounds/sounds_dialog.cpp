@@ -12,6 +12,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/shell_file_info.h"
 #include "sounds/resources.h"
 
 namespace sounds {
@@ -39,6 +40,19 @@ class WaitCursor {
 void CloseMessaging() {
   const ui::Window inbox = ui::FindWindow(kInboxClass, kInboxTitle);
   if (inbox.IsValid()) inbox.Post(ui::WM_QUIT, 0, 0);
+}
+
+// The name the phone's lists show for a file (without an extension the
+// shell knows); the listing's name when the shell has none. Card files keep
+// their mark in front.
+std::u16string DisplayName(const SoundFileEntry& entry) {
+  const bool onCard = !entry.name.empty() && entry.name[0] == u'*';
+  ui::ShellFileInfo info;
+  std::u16string name = ui::GetShellFileInfo(entry.path, info) && !info.displayName.empty()
+                            ? info.displayName
+                            : entry.name.substr(onCard ? 1 : 0);
+  if (onCard) name.insert(0, 1, u'*');
+  return name;
 }
 
 }  // namespace
@@ -117,7 +131,7 @@ void SoundsDialog::Initialise() {
 
   // One display name per file, the same text in all thirteen lists.
   for (int i = 0; i < count; ++i) {
-    const std::u16string& text = files_[i].name;
+    const std::u16string text = DisplayName(files_[i]);
     for (int row = 0; row < kSoundRows; ++row) {
       const ui::ListBox list = List(row);
       list.SetItemData(list.AddString(text), i);

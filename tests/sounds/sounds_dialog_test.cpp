@@ -535,12 +535,16 @@ TEST_F(SoundsDialogTest, PlayOpensTheFocusedRowsFileWithItsPlayer) {
   ASSERT_TRUE(os::SetShellOpenHandler(u".mid", u"\\Windows\\player.exe"));
   ASSERT_TRUE(os::SetShellOpenHandler(u".wav", u"\\Windows\\player.exe"));
   Open();
+  // The lists show the names as the phone's shell does: without the
+  // extensions it has a player for.
+  EXPECT_EQ(Texts(0),
+            (std::vector<std::u16string>{u"Alarm1", u"Beep", u"Tune", u"Vibrate", u"None"}));
   // Vibrate and the key press row have no file to play.
   driver_.Press(ui::VK_RIGHT);
   Command(kCommandPlay);
   FocusRow(kKeypress);
   Command(kCommandPlay);
-  // Row 1 shows Tune.mid.
+  // Row 1 shows Tune.mid, entry 0.
   FocusRow(1);
   Command(kCommandPlay);
 
