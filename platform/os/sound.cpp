@@ -186,9 +186,12 @@ class Player {
 
   void SetListener(std::function<void(bool, bool)> listener) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       listener_ = std::move(listener);
       EnsureWatcher();
+      // The old listener may be running on another thread: once this
+      // returns, it is not called any more.
+      calling_.wait(lock, [this] { return calls_ == 0; });
     }
     changed_.notify_all();
   }
@@ -217,11 +220,18 @@ class Player {
     bool playing, vibrating;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (!listener_) return;
       listener = listener_;
       playing = state_.playing;
       vibrating = state_.vibrating;
+      ++calls_;
     }
-    if (listener) listener(playing, vibrating);
+    listener(playing, vibrating);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --calls_;
+    }
+    calling_.notify_all();
   }
 
   // Only a listener needs to hear when a sound runs out by itself; without
@@ -311,6 +321,8 @@ class Player {
   SoundState state_;
   uint64_t generation_ = 0;
   std::function<void(bool, bool)> listener_;
+  int calls_ = 0;  // listener calls under way
+  std::condition_variable calling_;
   std::thread watcher_;
   bool quitting_ = false;
 };

@@ -34,7 +34,8 @@ constexpr int64_t kMaxSoundFileBytes = 32ll * 1024 * 1024;
 // Plays the file `name` names (kSndFilename must be given: the phone's other
 // forms, aliases and resources, are not offered). With kSndAsync it returns
 // as soon as playing has begun, else once the sound has run its length on
-// the phone's clock. Whatever played before stops first. An empty name
+// the phone's clock (at once for a MIDI file, whose length is not known).
+// Whatever played before stops first. An empty name
 // stops playing and returns true. False, with nothing playing, when the file
 // cannot be read or is neither a well-formed WAVE file nor a MIDI file;
 // there is no default sound to fall back on, with or without kSndNoDefault.
@@ -60,6 +61,8 @@ SoundState CurrentSoundState();
 // Called (on any thread, never with the player's lock held) whenever playing
 // or vibrating starts or stops, including when a sound runs out. The
 // emulator shows it; one listener per process, an empty function removes it.
+// Once SetSoundListener returns, the listener it replaced is not running
+// any more (so it must not be called from within a listener).
 void SetSoundListener(std::function<void(bool playing, bool vibrating)> listener);
 
 // What a sound file holds, as the player checks it.
