@@ -35,10 +35,10 @@ constexpr int64_t kMaxSoundFileBytes = 32ll * 1024 * 1024;
 // forms, aliases and resources, are not offered). With kSndAsync it returns
 // as soon as playing has begun, else once the sound has run its length on
 // the phone's clock (at once for a MIDI file, whose length is not known).
-// Whatever played before stops first. An empty name
-// stops playing and returns true. False, with nothing playing, when the file
-// cannot be read or is neither a well-formed WAVE file nor a MIDI file;
-// there is no default sound to fall back on, with or without kSndNoDefault.
+// Whatever played before stops first. An empty name stops playing and
+// returns true. False, with nothing playing, when the file cannot be read or
+// is neither a well-formed WAVE file nor a MIDI file; there is no default
+// sound to fall back on, with or without kSndNoDefault.
 bool PlaySound(std::u16string_view name, uint32_t flags);
 // Stops whatever plays (PlaySound with no name).
 void StopSound();
