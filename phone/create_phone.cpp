@@ -13,6 +13,7 @@
 #include "platform/os/phone_root.h"
 #include "platform/os/registry.h"
 #include "platform/os/shell.h"
+#include "platform/os/shortcut.h"
 #include "platform/os/text.h"
 
 namespace phone {
@@ -143,6 +144,26 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
                          fs::perms::others_read | fs::perms::others_exec)) {
     report.error = "cannot copy " + installer.string();
     return false;
+  }
+  // So are the infrared receiver, reached through its shortcut, and the
+  // mail program.
+  for (std::string_view name : {"irrx", "tmail"}) {
+    const fs::path built = fs::path(sources.buildDir) / "phone" / name / name;
+    if (!IsExecutableFile(built)) continue;
+    if (!CopyReplacing(built, root / "Windows" / (std::string(name) + ".exe"),
+                       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec)) {
+      report.error = "cannot copy " + built.string();
+      return false;
+    }
+    if (name == "irrx") {
+      std::ofstream link(root / "Windows" / "irrx.lnk", std::ios::binary | std::ios::trunc);
+      link << os::ToUtf8(os::FormatShortcut({u"\\Windows\\irrx.exe", u""}));
+      if (!link.flush()) {
+        report.error = "cannot write the infrared receiver's shortcut";
+        return false;
+      }
+    }
   }
   if (!CopyContent(sources.contentDir, root, report)) return false;
 
