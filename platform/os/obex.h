@@ -62,10 +62,12 @@ class ObexConnection {
 
   // False when the packet does not fit the peer's limit or the socket fails.
   bool Send(const ObexPacket& packet);
-  // One packet within `timeoutMs`. False on time out, a closed socket or a
-  // malformed or oversized packet; after a failure the stream cannot be
-  // trusted any more, so the connection is closed.
-  bool Receive(ObexPacket& packet, bool connectFields, int timeoutMs = kObexDefaultTimeoutMs);
+  // One packet within `timeoutMs`; `connectResponse` says it answers a
+  // Connect and so carries connection fields (a Connect request is known by
+  // its opcode). False on time out, a closed socket or a malformed or
+  // oversized packet; after a failure the stream cannot be trusted any more,
+  // so the connection is closed.
+  bool Receive(ObexPacket& packet, bool connectResponse, int timeoutMs = kObexDefaultTimeoutMs);
   // Sends `request` and receives the answer.
   bool Exchange(const ObexPacket& request, ObexPacket& response,
                 int timeoutMs = kObexDefaultTimeoutMs);

@@ -235,21 +235,32 @@ TEST_F(InfraredSendDialogTest, SendsTheFileInChunksOf256AndShowsSizeProgressAndD
 }
 
 TEST_F(InfraredSendDialogTest, FailuresBeforeTheTransferEachLeaveTheirText) {
-  enum class Setup { kNoDevice, kUnsafeFolder, kRefusedName, kEmptyFile, kMissingFile };
+  enum class Setup {
+    kNoDevice,
+    kUnsafeFolder,
+    kFolderLostInDiscovery,
+    kRefusedName,
+    kEmptyFile,
+    kMissingFile
+  };
   struct Case {
     Setup setup;
     const char16_t* status;
   };
   const Case cases[] = {
-      {Setup::kNoDevice, u"Not device detect"},  {Setup::kUnsafeFolder, u"Initialize OBEX failed"},
-      {Setup::kRefusedName, u"Sending file..."}, {Setup::kEmptyFile, u"Sending file..."},
+      {Setup::kNoDevice, u"Not device detect"},
+      {Setup::kUnsafeFolder, u"Initialize OBEX failed"},
+      {Setup::kRefusedName, u"Sending file..."},
+      {Setup::kEmptyFile, u"Sending file..."},
       {Setup::kMissingFile, u"Sending file..."},
+      {Setup::kFolderLostInDiscovery, u"Scaning devices failed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.setup));
     phone_.WriteHostFile("My Documents/a.hme", c.setup == Setup::kEmptyFile ? "" : Pattern(10));
     std::unique_ptr<Receiver> receiver;
-    if (c.setup != Setup::kNoDevice && c.setup != Setup::kUnsafeFolder) {
+    if (c.setup != Setup::kNoDevice && c.setup != Setup::kUnsafeFolder &&
+        c.setup != Setup::kFolderLostInDiscovery) {
       receiver = std::make_unique<Receiver>(otherPhone_, phone_.root());
       if (c.setup == Setup::kRefusedName) receiver->refuseBegin = os::kObexForbidden;
     }
@@ -259,6 +270,11 @@ TEST_F(InfraredSendDialogTest, FailuresBeforeTheTransferEachLeaveTheirText) {
     Open(c.setup == Setup::kMissingFile ? u"\\My Documents\\none.hme" : u"\\My Documents\\a.hme");
     if (c.setup == Setup::kUnsafeFolder) {
       ASSERT_GE(AdvanceUntil([&] { return Status() == c.status; }), 0);
+      chmod(folder_.c_str(), 0700);
+    } else if (c.setup == Setup::kFolderLostInDiscovery) {
+      ASSERT_GE(AdvanceUntil([&] { return Status() == u"Scaning devices..."; }), 0);
+      ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+      ASSERT_GE(AdvanceUntil([&] { return Status() != u"Scaning devices..."; }), 6000);
       chmod(folder_.c_str(), 0700);
     } else {
       ThroughDiscovery();
