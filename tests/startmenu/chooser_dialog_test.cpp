@@ -75,6 +75,10 @@ TEST_F(ChooserTest, TheRowsAreDrawnOverTheTiledBackgroundWithTheirNumbers) {
   // The selected first row is highlighted, the second is not.
   EXPECT_EQ(screen.GetPixel(onScreen.left + 1, onScreen.top + 1), ui::kHighlightColor);
   EXPECT_NE(screen.GetPixel(onScreen.left + 1, onScreen.top + second.top + 1), ui::kHighlightColor);
+  // The texts start right after the number and reach the list's right edge.
+  const gfx::Rect text = chooser.list().list().GetSubItemRect(0, chooser.list().CellColumn(1));
+  EXPECT_LE(text.left, 30);
+  EXPECT_EQ(text.right, chooser.list().window().ClientRect().right);
   driver_.Press(ui::VK_TBACK);
   driver_.Finish(run);
 }
