@@ -61,7 +61,7 @@ class SdlThreadUse {
 
 // A decoded WAVE file, owned.
 struct Wave {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec audioFormat{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
   Wave() = default;
@@ -75,12 +75,12 @@ struct Wave {
     if (bytes.size() > 0x7FFFFFFF) return false;
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) return false;
-    return SDL_LoadWAV_RW(stream, 1, &spec, &buffer, &length) != nullptr;
+    return SDL_LoadWAV_RW(stream, 1, &audioFormat, &buffer, &length) != nullptr;
   }
   int64_t DurationMs() const {
-    const int64_t frameBytes = int64_t{SDL_AUDIO_BITSIZE(spec.format) / 8} * spec.channels;
-    if (frameBytes <= 0 || spec.freq <= 0) return 0;
-    return (int64_t{length} / frameBytes) * 1000 / spec.freq;
+    const int64_t frameBytes = int64_t{SDL_AUDIO_BITSIZE(audioFormat.format) / 8} * audioFormat.channels;
+    if (frameBytes <= 0 || audioFormat.freq <= 0) return 0;
+    return (int64_t{length} / frameBytes) * 1000 / audioFormat.freq;
   }
 };
 #endif
@@ -94,8 +94,8 @@ SoundInfo CheckWave(std::span<const uint8_t> bytes) {
   if (!wave.Load(bytes)) return info;
   info.kind = SoundKind::kWave;
   info.durationMs = wave.DurationMs();
-  info.sampleRate = wave.spec.freq;
-  info.channels = wave.spec.channels;
+  info.sampleRate = wave.audioFormat.freq;
+  info.channels = wave.audioFormat.channels;
 #else
   info.kind = SoundKind::kWave;
 #endif
@@ -282,7 +282,7 @@ class Player {
     if (!wave.Load(bytes)) return false;
     SDL_AudioCVT convert;
     const int needed =
-        SDL_BuildAudioCVT(&convert, wave.spec.format, wave.spec.channels, wave.spec.freq,
+        SDL_BuildAudioCVT(&convert, wave.audioFormat.format, wave.audioFormat.channels, wave.audioFormat.freq,
                           deviceSpec_.format, deviceSpec_.channels, deviceSpec_.freq);
     if (needed < 0) return false;
     if (needed == 0) return SDL_QueueAudio(device_, wave.buffer, wave.length) == 0;

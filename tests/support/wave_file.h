@@ -27,26 +27,26 @@ inline void PutLittle32(std::string& s, uint32_t v) {
 }
 
 // A square wave of `frames` frames.
-inline std::string MakeWave(const WaveSpec& spec) {
+inline std::string MakeWave(const WaveSpec& wave) {
   std::string body = "WAVE";
-  const uint16_t block = static_cast<uint16_t>(spec.channels * (spec.bits / 8));
-  if (spec.withFormat) {
+  const uint16_t block = static_cast<uint16_t>(wave.channels * (wave.bits / 8));
+  if (wave.withFormat) {
     body += "fmt ";
     PutLittle32(body, 16);
-    PutLittle16(body, spec.format);
-    PutLittle16(body, spec.channels);
-    PutLittle32(body, spec.rate);
-    PutLittle32(body, spec.rate * block);
+    PutLittle16(body, wave.format);
+    PutLittle16(body, wave.channels);
+    PutLittle32(body, wave.rate);
+    PutLittle32(body, wave.rate * block);
     PutLittle16(body, block);
-    PutLittle16(body, spec.bits);
+    PutLittle16(body, wave.bits);
   }
-  if (spec.withData) {
+  if (wave.withData) {
     body += "data";
-    PutLittle32(body, spec.frames * block);
-    for (uint32_t i = 0; i < spec.frames; ++i) {
-      for (int c = 0; c < spec.channels; ++c) {
+    PutLittle32(body, wave.frames * block);
+    for (uint32_t i = 0; i < wave.frames; ++i) {
+      for (int c = 0; c < wave.channels; ++c) {
         const bool high = (i / 10) % 2 != 0;
-        if (spec.bits == 16) {
+        if (wave.bits == 16) {
           PutLittle16(body, static_cast<uint16_t>(high ? 8000 : -8000));
         } else {
           body.push_back(static_cast<char>(high ? 200 : 56));

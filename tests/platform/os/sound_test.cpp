@@ -63,7 +63,7 @@ TEST_F(SoundTest, AWavePlaysForItsLengthOnThePhoneClock) {
 
 TEST_F(SoundTest, FormatsSDLDecodesAreAcceptedWithTheirLength) {
   struct Case {
-    WaveSpec spec;
+    WaveSpec wave;
     int64_t durationMs;
   };
   const Case cases[] = {
@@ -73,13 +73,13 @@ TEST_F(SoundTest, FormatsSDLDecodesAreAcceptedWithTheirLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.durationMs);
-    const std::string wave = MakeWave(c.spec);
+    const std::string wave = MakeWave(c.wave);
     const os::SoundInfo info =
         os::CheckSoundData({reinterpret_cast<const uint8_t*>(wave.data()), wave.size()});
     EXPECT_EQ(info.kind, os::SoundKind::kWave);
     EXPECT_EQ(info.durationMs, c.durationMs);
-    EXPECT_EQ(info.channels, c.spec.channels);
-    EXPECT_EQ(info.sampleRate, static_cast<int>(c.spec.rate));
+    EXPECT_EQ(info.channels, c.wave.channels);
+    EXPECT_EQ(info.sampleRate, static_cast<int>(c.wave.rate));
     Write("My Documents/a.wav", wave);
     ASSERT_TRUE(os::PlaySound(u"\\My Documents\\a.wav", kFlags));
     // A sound of no length is over as soon as it starts.
