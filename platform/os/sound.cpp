@@ -78,7 +78,8 @@ struct Wave {
     return SDL_LoadWAV_RW(stream, 1, &audioFormat, &buffer, &length) != nullptr;
   }
   int64_t DurationMs() const {
-    const int64_t frameBytes = int64_t{SDL_AUDIO_BITSIZE(audioFormat.format) / 8} * audioFormat.channels;
+    const int64_t frameBytes =
+        int64_t{SDL_AUDIO_BITSIZE(audioFormat.format) / 8} * audioFormat.channels;
     if (frameBytes <= 0 || audioFormat.freq <= 0) return 0;
     return (int64_t{length} / frameBytes) * 1000 / audioFormat.freq;
   }
@@ -281,9 +282,9 @@ class Player {
     Wave wave;
     if (!wave.Load(bytes)) return false;
     SDL_AudioCVT convert;
-    const int needed =
-        SDL_BuildAudioCVT(&convert, wave.audioFormat.format, wave.audioFormat.channels, wave.audioFormat.freq,
-                          deviceSpec_.format, deviceSpec_.channels, deviceSpec_.freq);
+    const int needed = SDL_BuildAudioCVT(
+        &convert, wave.audioFormat.format, wave.audioFormat.channels, wave.audioFormat.freq,
+        deviceSpec_.format, deviceSpec_.channels, deviceSpec_.freq);
     if (needed < 0) return false;
     if (needed == 0) return SDL_QueueAudio(device_, wave.buffer, wave.length) == 0;
     std::vector<uint8_t> samples(static_cast<size_t>(wave.length) * convert.len_mult);
