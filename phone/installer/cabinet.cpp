@@ -82,10 +82,13 @@ int SeekTarget(mspack_file* handle, off_t offset, int mode) {
   if (mode == MSPACK_SYS_SEEK_END) base = static_cast<off_t>(file->source->size());
   if (mode != MSPACK_SYS_SEEK_START && mode != MSPACK_SYS_SEEK_CUR && mode != MSPACK_SYS_SEEK_END)
     return -1;
-  if ((offset < 0 && base < -offset) ||
-      (offset > 0 && base > static_cast<off_t>(kMaxCabinetBytes) * 2 - offset))
-    return -1;
-  file->position = static_cast<size_t>(base + offset);
+  // A position past the end is allowed, as on a host file (reads there give
+  // nothing); one before the start, or absurdly far, is not.
+  constexpr off_t kFarthest = static_cast<off_t>(kMaxCabinetBytes) * 2;
+  if (offset < -kFarthest || offset > kFarthest) return -1;
+  const off_t target = base + offset;
+  if (target < 0 || target > kFarthest) return -1;
+  file->position = static_cast<size_t>(target);
   return 0;
 }
 
