@@ -84,11 +84,10 @@ InstallOutcome InstallPackage(std::u16string_view packagePath) {
   InstallOutcome outcome;
   outcome.name = Title(packagePath);
   std::vector<uint8_t> bytes;
-  if (!ReadPackage(packagePath, bytes))
-    return Failed(std::move(outcome), u"cannot read the package");
+  if (!ReadPackage(packagePath, bytes)) return Failed(std::move(outcome), u"пакет не читается");
   Cabinet cabinet;
   if (!cabinet.Open(std::move(bytes)))
-    return Failed(std::move(outcome), u"the package is no cabinet or is damaged");
+    return Failed(std::move(outcome), u"файл не является пакетом или повреждён");
 
   std::vector<PlannedFile> plan;
   SetupScript script;
@@ -96,37 +95,38 @@ InstallOutcome InstallPackage(std::u16string_view packagePath) {
   if (setup >= 0) {
     std::vector<uint8_t> document;
     if (!cabinet.Extract(setup, document))
-      return Failed(std::move(outcome), u"the setup document is damaged");
+      return Failed(std::move(outcome), u"документ установки повреждён");
     std::u16string error;
     if (!ParseSetupScript(
             std::string_view(reinterpret_cast<const char*>(document.data()), document.size()),
             script, error))
-      return Failed(std::move(outcome), error);
+      return Failed(std::move(outcome),
+                    u"документ установки требует того, чего установщик не делает");
     if (!script.appName.empty()) outcome.name = script.appName;
     for (const SetupFolder& folder : script.folders) {
       for (const SetupFile& file : folder.files) {
         PlannedFile planned{JoinPhonePath(folder.path, file.destination),
                             cabinet.Find(file.source)};
-        if (planned.path.empty()) return Failed(std::move(outcome), u"a path too long");
+        if (planned.path.empty()) return Failed(std::move(outcome), u"слишком длинный путь");
         if (planned.entry < 0 || planned.entry == setup)
-          return Failed(std::move(outcome), u"the package lacks " + file.source);
+          return Failed(std::move(outcome), u"в пакете нет файла " + file.source);
         plan.push_back(std::move(planned));
       }
     }
   } else {
     std::u16string folder = ProgramFolderFor(packagePath);
-    if (folder.empty()) return Failed(std::move(outcome), u"the package's name gives no folder");
+    if (folder.empty()) return Failed(std::move(outcome), u"имя пакета не годится для папки");
     const std::vector<CabinetEntry>& entries = cabinet.entries();
     for (size_t i = 0; i < entries.size(); ++i) {
       std::u16string relative;
       if (!RelativeInstallPath(entries[i].name, relative))
-        return Failed(std::move(outcome), u"a stored name that leaves its folder");
+        return Failed(std::move(outcome), u"имя файла выводит за пределы папки");
       PlannedFile planned{JoinPhonePath(folder, relative), static_cast<int>(i)};
-      if (planned.path.empty()) return Failed(std::move(outcome), u"a path too long");
+      if (planned.path.empty()) return Failed(std::move(outcome), u"слишком длинный путь");
       plan.push_back(std::move(planned));
     }
   }
-  if (plan.empty()) return Failed(std::move(outcome), u"the package holds no files");
+  if (plan.empty()) return Failed(std::move(outcome), u"в пакете нет файлов");
 
   // Everything is unpacked before the first write; an entry named twice is
   // unpacked once.
@@ -136,23 +136,24 @@ InstallOutcome InstallPackage(std::u16string_view packagePath) {
     if (contents.count(planned.entry)) continue;
     std::vector<uint8_t>& data = contents[planned.entry];
     if (!cabinet.Extract(planned.entry, data))
-      return Failed(std::move(outcome), u"the package's data are damaged");
+      return Failed(std::move(outcome), u"данные пакета повреждены");
     total += data.size();
-    if (total > kMaxUnpackedBytes) return Failed(std::move(outcome), u"the package is too large");
+    if (total > kMaxUnpackedBytes) return Failed(std::move(outcome), u"пакет слишком велик");
   }
   for (const SetupFolder& folder : script.folders) {
-    if (!MakeFolders(folder.path)) return Failed(std::move(outcome), u"cannot make " + folder.path);
+    if (!MakeFolders(folder.path))
+      return Failed(std::move(outcome), u"нельзя создать папку " + folder.path);
   }
   for (const PlannedFile& planned : plan) {
     if (!WriteFile(planned.path, contents[planned.entry]))
-      return Failed(std::move(outcome), u"cannot write " + planned.path);
+      return Failed(std::move(outcome), u"нельзя записать " + planned.path);
     outcome.files.push_back(planned.path);
   }
   if (script.hasHome) {
     os::ProvisioningResult result;
     if (os::ProcessProvisioningDocument(HomeProvisioningDocument(script), os::kCfgFlagProcess,
                                         result) != os::kProvisioningOk)
-      return Failed(std::move(outcome), u"the phone refused the home screen settings");
+      return Failed(std::move(outcome), u"телефон не принял настройки экрана");
     outcome.homeApplied = true;
   }
   outcome.installed = true;

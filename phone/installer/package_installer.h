@@ -22,7 +22,8 @@ struct InstallOutcome {
   std::u16string name;
   std::vector<std::u16string> files;  // phone paths written, in order
   bool homeApplied = false;
-  // Why it failed (empty on success), for the installer's message.
+  // Why it failed (empty on success), in the words of the installer's
+  // message.
   std::u16string problem;
 };
 
