@@ -157,6 +157,8 @@ bool ThemeBrowser::OnCommand(int command) {
     case kCommandSendByInfrared: {
       // With no theme there is nothing to pack.
       if (!hasTheme) return true;
+      // Packages are built in "\temp\", which a fresh phone may not have yet.
+      os::CreateDirectory(u"\\temp");
       const std::u16string package = PackTheme(window(), themes_[static_cast<size_t>(selected_)]);
       if (package.empty()) return true;
       if (command == kCommandSendByMail) {
