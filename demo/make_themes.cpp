@@ -1,0 +1,224 @@
+// Writes the demo phone's themes: four home-screen layouts of our own with
+// their drawn backgrounds (24-bit BMP) in \Windows\ and \Application
+// Data\Home\, and theme.xml with download links beside themes.exe.
+//
+//   make_themes CONTENT_DIR
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pixel {
+  uint8_t r, g, b;
+};
+
+using Painter = std::function<Pixel(double x, double y)>;  // both 0..1
+
+constexpr int kWidth = 176, kHeight = 220;
+
+uint8_t Clamp(double v) {
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+Pixel Mix(Pixel a, Pixel b, double t) {
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return {Clamp(a.r + (b.r - a.r) * t), Clamp(a.g + (b.g - a.g) * t), Clamp(a.b + (b.b - a.b) * t)};
+}
+
+Pixel Aurora(double x, double y) {
+  Pixel sky = Mix({6, 10, 40}, {20, 40, 90}, y);
+  // Two green curtains waving across the upper half.
+  for (double base : {0.30, 0.45}) {
+    const double centre = base + 0.06 * std::sin(x * 9 + base * 20);
+    const double d = std::fabs(y - centre);
+    if (d < 0.08) sky = Mix(sky, {80, 240, 160}, (0.08 - d) / 0.08 * 0.8);
+  }
+  // A scatter of stars.
+  const int sx = static_cast<int>(x * kWidth), sy = static_cast<int>(y * kHeight);
+  if (y < 0.6 && (sx * 7919 + sy * 104729) % 211 == 0) sky = {255, 255, 230};
+  // Dark hills along the bottom.
+  if (y > 0.82 + 0.05 * std::sin(x * 5)) sky = {10, 20, 25};
+  return sky;
+}
+
+Pixel Meadow(double x, double y) {
+  Pixel p = Mix({120, 190, 250}, {210, 235, 255}, y / 0.55);
+  const double sun = std::hypot(x - 0.78, y - 0.18);
+  if (sun < 0.09)
+    p = {255, 230, 90};
+  else if (sun < 0.13)
+    p = Mix({255, 240, 160}, p, (sun - 0.09) / 0.04);
+  const double hill1 = 0.62 + 0.06 * std::sin(x * 4 + 1);
+  const double hill2 = 0.74 + 0.05 * std::sin(x * 6 + 3);
+  if (y > hill1) p = Mix({90, 170, 60}, {60, 130, 40}, (y - hill1) * 3);
+  if (y > hill2) p = Mix({60, 150, 50}, {30, 100, 30}, (y - hill2) * 3);
+  return p;
+}
+
+Pixel Sunset(double x, double y) {
+  Pixel p = y < 0.5 ? Mix({70, 30, 110}, {250, 120, 60}, y / 0.5)
+                    : Mix({250, 150, 70}, {120, 40, 60}, (y - 0.5) / 0.5);
+  const double sun = std::hypot((x - 0.5) * 1.25, y - 0.58);
+  if (sun < 0.16 && y < 0.66) p = Mix({255, 240, 170}, {255, 170, 80}, sun / 0.16);
+  if (y > 0.66) {
+    // The sea, with the sun's glitter on it.
+    p = Mix({90, 40, 80}, {30, 20, 50}, (y - 0.66) * 3);
+    if (std::fabs(x - 0.5) < 0.12 * (1 - (y - 0.66)) && static_cast<int>(y * kHeight) % 4 == 0) {
+      p = {250, 190, 110};
+    }
+  }
+  return p;
+}
+
+Pixel Ocean(double x, double y) {
+  Pixel p = Mix({150, 220, 250}, {0, 60, 130}, y);
+  const double wave = std::sin(x * 18 + y * 40) * 0.5 + 0.5;
+  if (y > 0.35) p = Mix(p, {200, 240, 255}, wave * wave * wave * 0.35);
+  // A sandbank and its foam.
+  const double shore = 0.88 - 0.06 * std::sin(x * 3);
+  if (y > shore)
+    p = {230, 210, 160};
+  else if (y > shore - 0.015)
+    p = {250, 250, 250};
+  return p;
+}
+
+bool MakeFolders(const std::string& path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    mkdir(path.substr(0, at).c_str(), 0755);
+  }
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  MakeFolders(path);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+std::string Bmp(const Painter& paint) {
+  const int rowBytes = (kWidth * 3 + 3) & ~3;
+  const uint32_t imageSize = static_cast<uint32_t>(rowBytes * kHeight);
+  std::string out;
+  auto put16 = [&](uint32_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  out += "BM";
+  put32(54 + imageSize);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(kWidth);
+  put32(kHeight);
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(imageSize);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  for (int y = kHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Pixel p = paint((x + 0.5) / kWidth, (y + 0.5) / kHeight);
+      out.push_back(static_cast<char>(p.b));
+      out.push_back(static_cast<char>(p.g));
+      out.push_back(static_cast<char>(p.r));
+    }
+    out.append(static_cast<size_t>(rowBytes - kWidth * 3), '\0');
+  }
+  return out;
+}
+
+struct Theme {
+  std::string folder;  // content-relative, ends with "/"
+  std::string name;    // file name without .home.xml
+  std::string russian, english;
+  std::string trayLeft, trayRight, buttonFace;
+  Painter paint;
+  bool backgroundAtTop = false;
+};
+
+// The phone's own plug-ins: the date and the recently used programs.
+constexpr char kDatePlugin[] = "{837FC251-FE69-43ad-84E0-EBCEDEBA0884}";
+constexpr char kProgramsPlugin[] = "{E09043DF-510E-4841-B652-388316977A7A}";
+
+// Named after the theme, and sorting after the wallpapers of the demo (the
+// wallpaper browser lists these pictures too).
+std::string Picture(const Theme& theme) {
+  return "theme_" + theme.name + ".bmp";
+}
+
+std::string Layout(const Theme& theme) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<home>\n";
+  xml += "  <title lang=\"0x0419\">" + theme.russian + "</title>\n";
+  xml += "  <title lang=\"0x0409\">" + theme.english + "</title>\n";
+  xml += "  <background bgimage=\"" + Picture(theme) + "\"" +
+         (theme.backgroundAtTop ? " valign=\"top\"" : "") + "/>\n";
+  xml += "  <scheme>\n";
+  xml += "    <color name=\"COLOR_TRAYGRADLEFT\" value=\"#" + theme.trayLeft + "\"/>\n";
+  xml += "    <color name=\"COLOR_TRAYGRADRIGHT\" value=\"#" + theme.trayRight + "\"/>\n";
+  xml += "    <color name=\"COLOR_BTNFACE\" value=\"#" + theme.buttonFace + "\"/>\n";
+  xml += "  </scheme>\n";
+  xml += "  <plugin clsid=\"" + std::string(kDatePlugin) + "\" height=\"26\"/>\n";
+  xml += "  <plugin clsid=\"" + std::string(kProgramsPlugin) + "\" height=\"40\">\n";
+  xml += "    <mru icon-size=\"16\" max-buttons=\"6\" x=\"4\" y=\"6\"/>\n";
+  xml += "  </plugin>\n";
+  xml += "</home>\n";
+  return xml;
+}
+
+std::vector<Theme> Themes() {
+  return {
+      {"Windows/", "Aurora", "Северное сияние", "Aurora", "061040", "2ECC90", "1A2850", Aurora},
+      {"Windows/", "Meadow", "Луг", "Meadow", "2E7D32", "A5D6A7", "DCEFD0", Meadow},
+      {"Application Data/Home/", "Sunset", "Закат", "Sunset", "5A1E6E", "FA8C46", "F5D2B4", Sunset},
+      {"Application Data/Home/", "Ocean", "Океан", "Ocean", "004C8C", "8CDCFA", "CCE8F5", Ocean,
+       true},
+  };
+}
+
+constexpr char kThemeXml[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<theme>\n"
+    "  <downloads>\n"
+    "    <link name=\"Темы Stylekit\" link=\"http://themes.example.org/stylekit\"/>\n"
+    "    <link name=\"Зимние темы\" "
+    "link=\"http://themes.example.org/winter?lang=ru&amp;size=176x220\"/>\n"
+    "    <link>\n"
+    "      <Property Name=\"name\" Value=\"Фото-темы\"/>\n"
+    "      <Property Name=\"link\" Value=\"http://photos.example.org/themes\"/>\n"
+    "    </link>\n"
+    "  </downloads>\n"
+    "</theme>\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_themes CONTENT_DIR\n");
+    return 2;
+  }
+  const std::string root = std::string(argv[1]) + "/";
+  bool ok = true;
+  for (const Theme& theme : Themes()) {
+    const std::string folder = root + theme.folder;
+    ok = WriteFile(folder + Picture(theme), Bmp(theme.paint)) && ok;
+    ok = WriteFile(folder + theme.name + ".home.xml", Layout(theme)) && ok;
+  }
+  ok = WriteFile(root + "Program Files/Stylekit/theme.xml", kThemeXml) && ok;
+  if (!ok) std::fprintf(stderr, "make_themes: cannot write the themes under %s\n", argv[1]);
+  return ok ? 0 : 1;
+}
