@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/file_finder.h"
-#include "common/infrared_send_dialog.h"
 #include "common/mail_infrared_handoff.h"
 #include "common/storage_places.h"
 #include "platform/os/file.h"
@@ -17,6 +16,7 @@
 #include "themes/pack_theme.h"
 #include "themes/resources.h"
 #include "themes/theme_application.h"
+#include "themes/theme_send_dialog.h"
 
 namespace themes {
 
@@ -123,7 +123,7 @@ bool ThemeBrowser::OnKey(uint32_t key) {
 }
 
 void ThemeBrowser::SendByInfrared(std::u16string_view packagePath) {
-  common::InfraredSendDialog sender(packagePath, common::kThemesInfraredStyle);
+  ThemeSendDialog sender(packagePath);
   sender.Run();
 }
 

@@ -341,6 +341,17 @@ TEST_F(ThemeBrowserTest, SendByInfraredShowsThePackageAndReceiveWaitsForTheRecei
   ASSERT_NE(sender, browser_->window());
   EXPECT_EQ(sender.Text(), u"Отправка Темы");
   EXPECT_EQ(sender.Child(common::kInfraredPath).Text(), u"\\temp\\fjord.hme");
+  // The texts show once the exchange begins (there is no phone to find).
+  const ui::Window status = sender.Child(common::kInfraredStatus);
+  for (int i = 0; i < 1000 && !status.IsVisible(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    driver_.PumpUntilIdle();
+  }
+  for (int id : {common::kInfraredCaptionLine, common::kInfraredFileLabel, common::kInfraredPath,
+                 common::kInfraredSizeLabel, common::kInfraredSize, common::kInfraredStatus}) {
+    EXPECT_TRUE(sender.Child(id).IsVisible()) << id;
+  }
+  EXPECT_EQ(sender.Child(common::kInfraredCaptionLine).Text(), u"Отправка Темы используя ИК");
   EXPECT_EQ(ui::MenuBar(ui::MenuBarOf(sender)).Label(0), u"Стоп");
   EXPECT_EQ(ui::MenuBar(ui::MenuBarOf(sender)).Label(1), u"Выход");
   driver_.Press(ui::VK_TSOFT2);  // Exit, once the worker has let go
