@@ -113,7 +113,7 @@ class ThemeBrowserTest : public testing::Test {
   // The lines of starts.log, waiting a little for programs not waited for.
   std::vector<std::string> Starts(size_t atLeast = 0) const {
     std::vector<std::string> lines;
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
       lines.clear();
       std::ifstream log(phone_.Host("starts.log"));
       for (std::string line; std::getline(log, line);) lines.push_back(line);
@@ -496,6 +496,8 @@ TEST_F(DownloadDialogTest, ListsTheLinksSortedAndOpensTheChosenOneInTheBrowser) 
   const ui::Window dialog = OpenDownloads();
   EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Autumn themes", "Winter themes"}));
   driver_.Press('2');  // a digit opens at once
+  // The browser is not waited for; the next start waits for this one's line.
+  ASSERT_EQ(Starts(1).size(), 1u);
   driver_.Press(ui::VK_UP);
   driver_.Press(ui::VK_TSOFT1);  // Go
   const std::vector<std::string> starts = Starts(2);
