@@ -1,8 +1,10 @@
 // Writes the demo phone's themes: four home-screen layouts of our own with
 // their drawn backgrounds (24-bit BMP) in \Windows\ and \Application
-// Data\Home\, and theme.xml with download links beside themes.exe.
+// Data\Home\, theme.xml with download links beside themes.exe, and a fifth
+// theme packed as the program packs it (on a scratch phone in SCRATCH_DIR)
+// into \My Documents\, for the install dialog to find.
 //
-//   make_themes CONTENT_DIR
+//   make_themes CONTENT_DIR SCRATCH_DIR
 #include <sys/stat.h>
 
 #include <cmath>
@@ -11,6 +13,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/os/phone_root.h"
+#include "themes/home_layout.h"
+#include "themes/pack_theme.h"
 
 namespace {
 
@@ -72,6 +78,15 @@ Pixel Sunset(double x, double y) {
       p = {250, 190, 110};
     }
   }
+  return p;
+}
+
+Pixel Snow(double x, double y) {
+  Pixel p = Mix({170, 200, 235}, {235, 242, 250}, y / 0.6);
+  const double ridge = 0.55 + 0.12 * std::fabs(std::sin(x * 3.2 + 0.4));
+  if (y > ridge) p = Mix({250, 252, 255}, {205, 215, 235}, (y - ridge) * 2.5);
+  const int sx = static_cast<int>(x * kWidth), sy = static_cast<int>(y * kHeight);
+  if ((sx * 31 + sy * 17) % 97 == 0) p = {255, 255, 255};  // falling snow
   return p;
 }
 
@@ -190,6 +205,40 @@ std::vector<Theme> Themes() {
   };
 }
 
+// The theme that comes as a package.
+Theme Winter() {
+  return {"Windows/", "Winter", "Зима", "Winter", "3C5A8C", "DCE6F5", "E6EEF8", Snow};
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return false;
+  std::string bytes;
+  char buffer[8192];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+  std::fclose(in);
+  return WriteFile(to, bytes);
+}
+
+// Packs Winter on a scratch phone of its own, as the browser packs a theme
+// for sending, and puts the package in the content's My Documents.
+bool PackWinter(const std::string& contentRoot, const std::string& scratch) {
+  const Theme theme = Winter();
+  const std::string root = scratch + "/";
+  MakeFolders(root + ".phone/");
+  MakeFolders(root + "temp/");
+  if (!WriteFile(root + theme.folder + Picture(theme), Bmp(theme.paint)) ||
+      !WriteFile(root + theme.folder + theme.name + ".home.xml", Layout(theme))) {
+    return false;
+  }
+  os::SetPhoneRoot(scratch);
+  themes::HomeLayout layout;
+  if (!layout.Load(u"\\Windows\\Winter.home.xml")) return false;
+  // Only the phone's own plug-ins: packing asks nothing.
+  if (themes::PackTheme(ui::Window(), layout) != u"\\temp\\Winter.hme") return false;
+  return CopyFile(root + "temp/Winter.hme", contentRoot + "My Documents/Winter.hme");
+}
+
 constexpr char kThemeXml[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<theme>\n"
@@ -207,8 +256,8 @@ constexpr char kThemeXml[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_themes CONTENT_DIR\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_themes CONTENT_DIR SCRATCH_DIR\n");
     return 2;
   }
   const std::string root = std::string(argv[1]) + "/";
@@ -219,6 +268,10 @@ int main(int argc, char** argv) {
     ok = WriteFile(folder + theme.name + ".home.xml", Layout(theme)) && ok;
   }
   ok = WriteFile(root + "Program Files/Stylekit/theme.xml", kThemeXml) && ok;
+  if (!PackWinter(root, argv[2])) {
+    std::fprintf(stderr, "make_themes: cannot pack the Winter theme\n");
+    ok = false;
+  }
   if (!ok) std::fprintf(stderr, "make_themes: cannot write the themes under %s\n", argv[1]);
   return ok ? 0 : 1;
 }

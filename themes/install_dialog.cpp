@@ -58,6 +58,10 @@ void InstallDialog::Populate() {
   list_.SortByText();
   list_.window().SetFocus();
   list_.SelectRow(0);
+  // Selecting a row by code leaves the platform list's selection mark where
+  // it was (none after the rows were deleted), and Install reads the mark:
+  // the first row has to count as chosen, as a user sees it.
+  if (list_.RowCount() > 0 && list_.list().GetSelectionMark() < 0) list_.list().SetSelectionMark(0);
   MarkLocation();
 }
 

@@ -417,6 +417,18 @@ TEST_F(InstallDialogTest, ListsPackagesByPlaceAndMarksThePlaceInTheMenu) {
   EXPECT_EQ(ui::GetActiveWindow(), browser_->window());
 }
 
+TEST_F(InstallDialogTest, InstallRightAfterOpeningTakesTheFirstRow) {
+  InstallSystemPrograms();
+  WritePackages();
+  OpenInstall();
+  driver_.Press(ui::VK_TSOFT1);
+  EXPECT_EQ(Answer(ui::IDYES), u"Do you want to install theme \"card\"");
+  const std::vector<std::string> starts = Starts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], "\\Windows\\installer.exe\t\\Storage Card\\card.hme");
+  driver_.Press(ui::VK_TBACK);
+}
+
 TEST_F(InstallDialogTest, WithoutPackagesSaysSo) {
   Open();
   Command(kCommandInstallTheme);
