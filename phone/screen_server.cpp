@@ -668,7 +668,10 @@ void ScreenServer::State::UpdateShown(int64_t now) {
     front->screenChanged = false;
   } else {
     bool homeChanged = false;
-    if (now - lastHomeCheck >= 1000 || homeMinute < 0 || home.IsEmpty()) {
+    // Coming back to the home screen reads the background afresh: a program
+    // that just ended may have changed it.
+    const bool comingHome = shownClient != 0;
+    if (comingHome || now - lastHomeCheck >= 1000 || homeMinute < 0 || home.IsEmpty()) {
       lastHomeCheck = now;
       const os::SystemTime time = os::LocalTime();
       const std::u16string path = CurrentBackgroundPath();
