@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/bmp_writer.h"
+
 namespace {
 
 struct Pixel {
@@ -55,41 +57,14 @@ void MakeFolders(const std::string& path) {
 }
 
 bool WriteBmp(const std::string& path, int width, int height, const std::vector<Pixel>& pixels) {
-  const int rowBytes = (width * 3 + 3) & ~3;
-  const uint32_t imageSize = static_cast<uint32_t>(rowBytes * height);
-  std::string out;
-  auto put16 = [&](uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-  };
-  auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  out += "BM";
-  put32(54 + imageSize);
-  put32(0);
-  put32(54);
-  put32(40);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  put16(1);
-  put16(24);
-  put32(0);
-  put32(imageSize);
-  put32(2835);
-  put32(2835);
-  put32(0);
-  put32(0);
-  for (int y = height - 1; y >= 0; --y) {
+  gfx::Bitmap picture(width, height);
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Pixel& p = pixels[y * width + x];
-      out.push_back(static_cast<char>(p.b));
-      out.push_back(static_cast<char>(p.g));
-      out.push_back(static_cast<char>(p.r));
+      picture.SetPixel(x, y, gfx::Rgb(p.r, p.g, p.b));
     }
-    out.append(static_cast<size_t>(rowBytes - width * 3), '\0');
   }
+  const std::vector<uint8_t> out = gfx::EncodeBmp(picture);
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   const bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();

@@ -2,7 +2,7 @@
 # the places the browser searches, and the attributes some of them carry on
 # the phone (host files hold none), beside the content as content.attributes.
 add_executable(make_wallpapers ${CMAKE_CURRENT_LIST_DIR}/make_wallpapers.cpp)
-target_link_libraries(make_wallpapers PRIVATE ${GIF_LIBRARY} PkgConfig::JPEG)
+target_link_libraries(make_wallpapers PRIVATE platform_gfx ${GIF_LIBRARY} PkgConfig::JPEG)
 
 set(wallpaper_pictures
     "${content}/Application Data/Home/dawn.gif" "${content}/Application Data/Home/dusk.jpg"

@@ -9,6 +9,7 @@
 
 #include "fuzz/scratch_phone.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/resources.h"
 #include "themes/home_layout.h"
@@ -16,29 +17,18 @@
 
 namespace {
 
-// A 24-bit BMP of `w` x `h` pixels in bands of `colours`.
+// A BMP of `w` x `h` pixels in bands of `colours` (0xRRGGBB), each band as
+// wide as the picture is high.
 std::string Bmp(int w, int h, std::vector<uint32_t> colours) {
-  auto put = [](std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  const int stride = (w * 3 + 3) & ~3;
-  std::string out = "BM";
-  put(out, 54 + stride * h, 4);
-  put(out, 0, 4);
-  put(out, 54, 4);
-  put(out, 40, 4);
-  put(out, w, 4);
-  put(out, h, 4);
-  put(out, 1, 2);
-  put(out, 24, 2);
-  for (int i = 0; i < 6; ++i) put(out, 0, 4);
+  gfx::Bitmap picture(w, h);
   for (int y = 0; y < h; ++y) {
-    std::string row;
-    for (int x = 0; x < w; ++x) put(row, colours[(x / h) % colours.size()], 3);
-    row.resize(stride, '\0');
-    out += row;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = colours[(x / h) % colours.size()];
+      picture.SetPixel(x, y, gfx::Rgb((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+    }
   }
-  return out;
+  const std::vector<uint8_t> file = gfx::EncodeBmp(picture);
+  return std::string(file.begin(), file.end());
 }
 
 void WritePicture(std::u16string_view path, const std::string& bytes) {

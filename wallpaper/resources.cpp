@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/wait_dialog.h"
+#include "platform/gfx/bmp_writer.h"
+#include "platform/gfx/canvas.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/resources.h"
@@ -14,105 +16,45 @@ namespace wallpaper {
 
 namespace {
 
-struct Rgb24 {
-  uint8_t r, g, b;
-};
+constexpr gfx::Color kMagenta = gfx::Rgb(255, 0, 255);
 
-constexpr Rgb24 kMagenta{255, 0, 255};
-
-// A 24-bit picture drawn by code, kept as the bytes of a BMP file so that it
-// is read like any picture resource.
-class BmpPicture {
- public:
-  BmpPicture(int width, int height, Rgb24 fill)
-      : width_(width), height_(height), pixels_(static_cast<size_t>(width * height), fill) {}
-
-  void Set(int x, int y, Rgb24 colour) {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[y * width_ + x] = colour;
-  }
-  void Fill(int left, int top, int right, int bottom, Rgb24 colour) {
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) Set(x, y, colour);
-    }
-  }
-  void Frame(int left, int top, int right, int bottom, Rgb24 colour) {
-    Fill(left, top, right, top + 1, colour);
-    Fill(left, bottom - 1, right, bottom, colour);
-    Fill(left, top, left + 1, bottom, colour);
-    Fill(right - 1, top, right, bottom, colour);
-  }
-
-  std::vector<uint8_t> File() const {
-    const int rowBytes = (width_ * 3 + 3) & ~3;
-    const uint32_t imageSize = static_cast<uint32_t>(rowBytes * height_);
-    std::vector<uint8_t> out;
-    auto put16 = [&](uint32_t v) {
-      out.push_back(v & 0xFF);
-      out.push_back((v >> 8) & 0xFF);
-    };
-    auto put32 = [&](uint32_t v) {
-      put16(v & 0xFFFF);
-      put16(v >> 16);
-    };
-    out.push_back('B');
-    out.push_back('M');
-    put32(54 + imageSize);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(static_cast<uint32_t>(width_));
-    put32(static_cast<uint32_t>(height_));
-    put16(1);
-    put16(24);
-    put32(0);
-    put32(imageSize);
-    put32(2835);
-    put32(2835);
-    put32(0);
-    put32(0);
-    for (int y = height_ - 1; y >= 0; --y) {  // bottom-up
-      for (int x = 0; x < width_; ++x) {
-        const Rgb24& p = pixels_[y * width_ + x];
-        out.push_back(p.b);
-        out.push_back(p.g);
-        out.push_back(p.r);
-      }
-      for (int pad = width_ * 3; pad < rowBytes; ++pad) out.push_back(0);
-    }
-    return out;
-  }
-
- private:
-  int width_, height_;
-  std::vector<Rgb24> pixels_;
-};
+// Pictures drawn by code are kept as the bytes of a BMP file, so that they
+// are read like any picture resource.
+void Frame(gfx::Canvas& canvas, const gfx::Rect& box, gfx::Color colour) {
+  canvas.FillRect({box.left, box.top, box.right, box.top + 1}, colour);
+  canvas.FillRect({box.left, box.bottom - 1, box.right, box.bottom}, colour);
+  canvas.FillRect({box.left, box.top, box.left + 1, box.bottom}, colour);
+  canvas.FillRect({box.right - 1, box.top, box.right, box.bottom}, colour);
+}
 
 // Two 16 × 16 cells on magenta, which the list leaves out: a ticked box and
 // an empty one.
 std::vector<uint8_t> CheckStrip() {
-  constexpr Rgb24 kBorder{64, 64, 96}, kInside{255, 255, 255}, kTick{0, 128, 0};
-  BmpPicture strip(2 * kCheckStripCellWidth, kCheckStripCellWidth, kMagenta);
+  const gfx::Color kBorder = gfx::Rgb(64, 64, 96), kInside = gfx::Rgb(255, 255, 255),
+                   kTick = gfx::Rgb(0, 128, 0);
+  gfx::Bitmap strip(2 * kCheckStripCellWidth, kCheckStripCellWidth, kMagenta);
+  gfx::Canvas canvas(strip);
   for (int cell = 0; cell < 2; ++cell) {
     const int x0 = cell * kCheckStripCellWidth;
-    strip.Fill(x0 + 2, 2, x0 + 14, 14, kInside);
-    strip.Frame(x0 + 2, 2, x0 + 14, 14, kBorder);
+    canvas.FillRect({x0 + 2, 2, x0 + 14, 14}, kInside);
+    Frame(canvas, {x0 + 2, 2, x0 + 14, 14}, kBorder);
   }
   // A two-pixel-thick tick: down from (4, 7) to (6, 10), then up to (11, 4).
   for (int i = 0; i <= 3; ++i) {
-    strip.Set(4 + i, 7 + i, kTick);
-    strip.Set(4 + i, 8 + i, kTick);
+    strip.SetPixel(4 + i, 7 + i, kTick);
+    strip.SetPixel(4 + i, 8 + i, kTick);
   }
   for (int i = 0; i <= 5; ++i) {
-    strip.Set(7 + i, 9 - i, kTick);
-    strip.Set(7 + i, 10 - i, kTick);
+    strip.SetPixel(7 + i, 9 - i, kTick);
+    strip.SetPixel(7 + i, 10 - i, kTick);
   }
-  return strip.File();
+  return gfx::EncodeBmp(strip);
 }
 
 // A plain grey line as wide as the options dialog's separator.
 std::vector<uint8_t> SeparatorLine() {
-  BmpPicture line(ui::DialogUnitsToPixels({0, 0, 101, 1}).Width(), 1, {128, 128, 128});
-  return line.File();
+  return gfx::EncodeBmp(
+      gfx::Bitmap(ui::DialogUnitsToPixels({0, 0, 101, 1}).Width(), 1, gfx::Rgb(128, 128, 128)));
 }
 
 // Made once, and kept: the registry refers to the bytes without copying.

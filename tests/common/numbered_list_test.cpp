@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/png.h"
 #include "platform/os/text.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/test_driver.h"
-#include "tests/platform/ui/bmp_bytes.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -416,7 +416,7 @@ class BackgroundTest : public testing::Test {
     // A 4 x 4 tile: red above, blue below.
     gfx::Bitmap tile(4, 4, gfx::Rgb(255, 0, 0));
     gfx::Canvas(tile).FillRect({0, 2, 4, 4}, gfx::Rgb(0, 0, 255));
-    tileBytes_ = ui_test::BmpBytes(tile);
+    tileBytes_ = gfx::EncodeBmp(tile);
     brokenBytes_ = {'B', 'M', 0, 0, 0, 0};
     ui::Resources::Program().AddBitmap(kTile, tileBytes_);
     ui::Resources::Program().AddBitmap(kBroken, brokenBytes_);

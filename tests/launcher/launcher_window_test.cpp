@@ -13,6 +13,7 @@
 #include "launcher/about_dialog.h"
 #include "launcher/launcher_program.h"
 #include "launcher/resources.h"
+#include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/os/shell_folders.h"
 #include "platform/os/text.h"
@@ -34,33 +35,10 @@ const std::string kFolder = "Program Files/Stylekit/";
 constexpr gfx::Color kBackground = Rgb(200, 40, 40);
 constexpr gfx::Color kFocus[] = {Rgb(40, 200, 40), Rgb(40, 40, 200), Rgb(200, 200, 40)};
 
-// A w x h BMP of one colour, 24 bits, rows bottom-up.
+// A w x h BMP of one colour.
 std::string SolidBmp(int w, int h, gfx::Color color) {
-  auto put = [](std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  int stride = (w * 3 + 3) & ~3;
-  std::string out = "BM";
-  put(out, 54 + stride * h, 4);
-  put(out, 0, 4);
-  put(out, 54, 4);
-  put(out, 40, 4);
-  put(out, w, 4);
-  put(out, h, 4);
-  put(out, 1, 2);
-  put(out, 24, 2);
-  for (int i = 0; i < 6; ++i) put(out, 0, 4);
-  for (int y = 0; y < h; ++y) {
-    std::string row;
-    for (int x = 0; x < w; ++x) {
-      row += static_cast<char>(gfx::BlueOf(color));
-      row += static_cast<char>(gfx::GreenOf(color));
-      row += static_cast<char>(gfx::RedOf(color));
-    }
-    row.resize(stride, '\0');
-    out += row;
-  }
-  return out;
+  const std::vector<uint8_t> file = gfx::EncodeBmp(gfx::Bitmap(w, h, color));
+  return std::string(file.begin(), file.end());
 }
 
 struct TestAction {

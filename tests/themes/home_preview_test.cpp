@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/png.h"
 #include "platform/os/text.h"
 #include "platform/ui/resources.h"
@@ -34,32 +35,8 @@ constexpr gfx::Color kLargeIcons[8] = {Rgb(150, 0, 0),   Rgb(0, 150, 0),  Rgb(15
 
 // A bitmap as a 24-bit BMP file, rows bottom-up.
 std::string Bmp(const gfx::Bitmap& bitmap) {
-  auto put = [](std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  const int w = bitmap.width(), h = bitmap.height();
-  const int stride = (w * 3 + 3) & ~3;
-  std::string out = "BM";
-  put(out, 54 + stride * h, 4);
-  put(out, 0, 4);
-  put(out, 54, 4);
-  put(out, 40, 4);
-  put(out, w, 4);
-  put(out, h, 4);
-  put(out, 1, 2);
-  put(out, 24, 2);
-  for (int i = 0; i < 6; ++i) put(out, 0, 4);
-  for (int y = h - 1; y >= 0; --y) {
-    std::string row;
-    for (int x = 0; x < w; ++x) {
-      gfx::Color c = bitmap.GetPixel(x, y);
-      row += {static_cast<char>(gfx::BlueOf(c)), static_cast<char>(gfx::GreenOf(c)),
-              static_cast<char>(gfx::RedOf(c))};
-    }
-    row.resize(stride, '\0');
-    out += row;
-  }
-  return out;
+  const std::vector<uint8_t> file = gfx::EncodeBmp(bitmap);
+  return std::string(file.begin(), file.end());
 }
 
 // An icon strip: square icons of one colour each, their top-left pixel

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/resources.h"
-#include "tests/platform/ui/bmp_bytes.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(ImageListTest, ImagesAddedWithoutKeyAreOpaque) {
 }
 
 TEST(ImageListTest, StripsFromProgramResources) {
-  static const std::vector<uint8_t> bmp = ui_test::BmpBytes(Strip({kRed, kGreen}));
+  static const std::vector<uint8_t> bmp = gfx::EncodeBmp(Strip({kRed, kGreen}));
   static const std::vector<uint8_t> junk = {'B', 'M', 1, 2, 3};
   ui::Resources::Program().AddBitmap(7101, bmp);
   ui::Resources::Program().AddBitmap(7102, junk);
