@@ -1,5 +1,6 @@
 #include "themes/setup_document.h"
 
+#include "common/provisioning_requests.h"
 #include "platform/os/file.h"
 #include "platform/os/text.h"
 
@@ -17,29 +18,7 @@ std::u16string_view NameAfterLastBackslash(std::u16string_view path) {
 
 // The value in the 8-bit character set with the five XML specials escaped.
 std::string Escaped(std::u16string_view value) {
-  std::string out;
-  for (char c : os::ToCp1251(value)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return os::ToCp1251(common::EscapeXml(value));
 }
 
 }  // namespace

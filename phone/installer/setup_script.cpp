@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/provisioning_requests.h"
 #include "phone/installer/install_names.h"
 #include "platform/os/text.h"
 #include "platform/xml/document.h"
@@ -185,32 +186,6 @@ bool DeclaresUtf8(std::string_view bytes) {
   return declaration.find("utf-8") != std::string::npos;
 }
 
-std::u16string Escaped(std::u16string_view text) {
-  std::u16string out;
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      case u'\'':
-        out += u"&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 bool ParseSetupScript(std::string_view bytes, SetupScript& script, std::u16string& error) {
@@ -236,8 +211,8 @@ std::u16string HomeProvisioningDocument(const SetupScript& script) {
   std::u16string document = u"<wap-provisioningdoc><characteristic type=\"Home\">";
   document += u"<characteristic type=\"HKCU\\ControlPanel\\Home\">";
   for (const SetupParm& parm : script.homeParms) {
-    document +=
-        u"<parm name=\"" + Escaped(parm.name) + u"\" value=\"" + Escaped(parm.value) + u"\" />";
+    document += u"<parm name=\"" + common::EscapeXml(parm.name) + u"\" value=\"" +
+                common::EscapeXml(parm.value) + u"\" />";
   }
   document += u"</characteristic></characteristic></wap-provisioningdoc>";
   return document;
