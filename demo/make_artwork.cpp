@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/png.h"
@@ -374,41 +375,9 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-void PutLittleEndian(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A 24-bit bottom-up BMP.
 bool WriteBmp(const Bitmap& bitmap, const std::string& path) {
-  int stride = (bitmap.width() * 3 + 3) & ~3;
-  uint32_t dataSize = static_cast<uint32_t>(stride * bitmap.height());
-  std::string out = "BM";
-  PutLittleEndian(out, 54 + dataSize, 4);
-  PutLittleEndian(out, 0, 4);
-  PutLittleEndian(out, 54, 4);
-  PutLittleEndian(out, 40, 4);
-  PutLittleEndian(out, bitmap.width(), 4);
-  PutLittleEndian(out, bitmap.height(), 4);
-  PutLittleEndian(out, 1, 2);
-  PutLittleEndian(out, 24, 2);
-  PutLittleEndian(out, 0, 4);
-  PutLittleEndian(out, dataSize, 4);
-  PutLittleEndian(out, 2835, 4);
-  PutLittleEndian(out, 2835, 4);
-  PutLittleEndian(out, 0, 4);
-  PutLittleEndian(out, 0, 4);
-  for (int y = bitmap.height() - 1; y >= 0; --y) {
-    std::string row;
-    for (int x = 0; x < bitmap.width(); ++x) {
-      Color c = bitmap.GetPixel(x, y);
-      row += static_cast<char>(gfx::BlueOf(c));
-      row += static_cast<char>(gfx::GreenOf(c));
-      row += static_cast<char>(gfx::RedOf(c));
-    }
-    row.resize(stride, '\0');
-    out += row;
-  }
-  return WriteFile(path, out);
+  const std::vector<uint8_t> file = gfx::EncodeBmp(bitmap);
+  return WriteFile(path, std::string(file.begin(), file.end()));
 }
 
 // A GIF with the picture's 256 most used colours; every other colour takes

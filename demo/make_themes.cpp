@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/bmp_writer.h"
 #include "platform/os/phone_root.h"
 #include "themes/home_layout.h"
 #include "themes/pack_theme.h"
@@ -119,42 +120,15 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string Bmp(const Painter& paint) {
-  const int rowBytes = (kWidth * 3 + 3) & ~3;
-  const uint32_t imageSize = static_cast<uint32_t>(rowBytes * kHeight);
-  std::string out;
-  auto put16 = [&](uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-  };
-  auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  out += "BM";
-  put32(54 + imageSize);
-  put32(0);
-  put32(54);
-  put32(40);
-  put32(kWidth);
-  put32(kHeight);
-  put16(1);
-  put16(24);
-  put32(0);
-  put32(imageSize);
-  put32(2835);
-  put32(2835);
-  put32(0);
-  put32(0);
-  for (int y = kHeight - 1; y >= 0; --y) {
+  gfx::Bitmap picture(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const Pixel p = paint((x + 0.5) / kWidth, (y + 0.5) / kHeight);
-      out.push_back(static_cast<char>(p.b));
-      out.push_back(static_cast<char>(p.g));
-      out.push_back(static_cast<char>(p.r));
+      picture.SetPixel(x, y, gfx::Rgb(p.r, p.g, p.b));
     }
-    out.append(static_cast<size_t>(rowBytes - kWidth * 3), '\0');
   }
-  return out;
+  const std::vector<uint8_t> file = gfx::EncodeBmp(picture);
+  return std::string(file.begin(), file.end());
 }
 
 struct Theme {

@@ -8,6 +8,7 @@
 #include "common/infrared_send_dialog.h"
 #include "common/wait_dialog.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/progress_bar.h"
@@ -22,50 +23,6 @@ namespace themes {
 namespace {
 
 constexpr gfx::Color kMagenta = gfx::Rgb(255, 0, 255);
-
-// A picture drawn by code is kept as the bytes of a 24-bit BMP file, so that
-// it is read like any picture resource.
-std::vector<uint8_t> BmpFile(const gfx::Bitmap& picture) {
-  const int width = picture.width(), height = picture.height();
-  const int rowBytes = (width * 3 + 3) & ~3;
-  const uint32_t imageSize = static_cast<uint32_t>(rowBytes * height);
-  std::vector<uint8_t> out;
-  out.reserve(54 + imageSize);
-  auto put16 = [&](uint32_t v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
-  };
-  auto put32 = [&](uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  out.push_back('B');
-  out.push_back('M');
-  put32(54 + imageSize);
-  put32(0);
-  put32(54);
-  put32(40);
-  put32(static_cast<uint32_t>(width));
-  put32(static_cast<uint32_t>(height));
-  put16(1);
-  put16(24);
-  put32(0);
-  put32(imageSize);
-  put32(2835);
-  put32(2835);
-  put32(0);
-  put32(0);
-  for (int y = height - 1; y >= 0; --y) {  // bottom-up
-    for (int x = 0; x < width; ++x) {
-      const gfx::Color c = picture.GetPixel(x, y);
-      out.push_back(gfx::BlueOf(c));
-      out.push_back(gfx::GreenOf(c));
-      out.push_back(gfx::RedOf(c));
-    }
-    for (int pad = width * 3; pad < rowBytes; ++pad) out.push_back(0);
-  }
-  return out;
-}
 
 void Disc(gfx::Bitmap& picture, int cx2, int cy2, int r2, gfx::Color colour) {
   // Centre and radius in half pixels, so that even-sized icons stay centred.
@@ -90,7 +47,7 @@ std::vector<uint8_t> SoftKeyOverlay() {
   dc.DrawText(u"Контакты", {60, 0, 117, 15}, gfx::DT_RIGHT | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
   // A hairline between the keys, as the phone's bar has.
   dc.FillRect({59, 3, 60, 12}, gfx::Rgb(96, 96, 96));
-  return BmpFile(bar);
+  return gfx::EncodeBmp(bar);
 }
 
 // Six program icons side by side, `side` pixels square each, on magenta: a
@@ -145,7 +102,7 @@ std::vector<uint8_t> IconStrip(int side) {
     }
     gfx::Canvas(strip).Copy(gfx::Rect::FromSize(i * side, 0, side, side), icon, {0, 0});
   }
-  return BmpFile(strip);
+  return gfx::EncodeBmp(strip);
 }
 
 // The number badge of a thumbnail: a pale rounded label with a thin edge on
@@ -158,7 +115,7 @@ std::vector<uint8_t> NumberBadge() {
   dc.FillRect({0, 1, 15, 9}, edge);
   dc.FillRect({2, 1, 13, 9}, face);
   dc.FillRect({1, 2, 14, 8}, face);
-  return BmpFile(badge);
+  return gfx::EncodeBmp(badge);
 }
 
 // The list background: a soft diagonal weave, laid as tiles.
@@ -169,7 +126,7 @@ std::vector<uint8_t> ListBackground() {
       if ((x + y) % 8 == 0 || (x - y + 16) % 8 == 0) tile.SetPixel(x, y, gfx::Rgb(232, 236, 250));
     }
   }
-  return BmpFile(tile);
+  return gfx::EncodeBmp(tile);
 }
 
 // One 16-pixel icon on magenta: a package (install) or a globe with an arrow
@@ -181,7 +138,7 @@ std::vector<uint8_t> PackageIcon() {
   dc.FillRect({3, 5, 13, 13}, gfx::Rgb(215, 170, 100));
   dc.FillRect({7, 4, 9, 14}, gfx::Rgb(200, 40, 40));
   dc.FillRect({4, 2, 12, 4}, gfx::Rgb(170, 120, 60));
-  return BmpFile(icon);
+  return gfx::EncodeBmp(icon);
 }
 std::vector<uint8_t> DownloadIcon() {
   gfx::Bitmap icon(16, 16, kMagenta);
@@ -189,12 +146,12 @@ std::vector<uint8_t> DownloadIcon() {
   gfx::Canvas dc(icon);
   dc.FillRect({7, 3, 9, 10}, gfx::kWhite);
   for (int i = 0; i < 4; ++i) dc.FillRect({4 + i, 8 + i, 12 - i, 9 + i}, gfx::kWhite);
-  return BmpFile(icon);
+  return gfx::EncodeBmp(icon);
 }
 
 std::vector<uint8_t> SeparatorLine() {
   gfx::Bitmap line(ui::DialogUnitsToPixels({0, 0, 113, 1}).Width(), 1, gfx::Rgb(128, 128, 128));
-  return BmpFile(line);
+  return gfx::EncodeBmp(line);
 }
 
 // Made once and kept: the registry refers to the bytes without copying.
