@@ -121,6 +121,31 @@ RegKey& RegKey::operator=(RegKey&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// Walks `parts` down from the key `id`, making the keys that are missing,
+// inside the caller's transaction; `id` ends as the last key's.
+long MakeKeyPath(PhoneDatabase& db, const std::vector<std::u16string_view>& parts, int64_t& id,
+                 bool& madeOne) {
+  for (std::u16string_view part : parts) {
+    int64_t child = 0;
+    long error = FindChild(db, id, part, child);
+    if (error == kErrorFileNotFound) {
+      Statement insert(db, "INSERT INTO reg_keys(parent, name, folded) VALUES(?, ?, ?)");
+      insert.Bind(1, id).Bind(2, ToUtf8(part)).Bind(3, Folded(part));
+      if (!insert.Run()) return ErrorOf(insert.last());
+      child = sqlite3_last_insert_rowid(db.handle());
+      madeOne = true;
+    } else if (error != kErrorSuccess) {
+      return error;
+    }
+    id = child;
+  }
+  return kErrorSuccess;
+}
+
+}  // namespace
+
 long RegCreateKey(const RegKey& parent, std::u16string_view path, RegKey& result, bool* created) {
   if (created) *created = false;
   // Most keys exist already: a plain lookup takes no write lock.
@@ -136,20 +161,7 @@ long RegCreateKey(const RegKey& parent, std::u16string_view path, RegKey& result
     PhoneDatabase::Transaction transaction(*db);
     if (!transaction.ok()) return CommitError(*db);
     if ((error = CheckKey(*db, id)) != kErrorSuccess) return error;
-    for (std::u16string_view part : parts) {
-      int64_t child = 0;
-      error = FindChild(*db, id, part, child);
-      if (error == kErrorFileNotFound) {
-        Statement insert(*db, "INSERT INTO reg_keys(parent, name, folded) VALUES(?, ?, ?)");
-        insert.Bind(1, id).Bind(2, ToUtf8(part)).Bind(3, Folded(part));
-        if (!insert.Run()) return ErrorOf(insert.last());
-        child = sqlite3_last_insert_rowid(db->handle());
-        madeOne = true;
-      } else if (error != kErrorSuccess) {
-        return error;
-      }
-      id = child;
-    }
+    if ((error = MakeKeyPath(*db, parts, id, madeOne)) != kErrorSuccess) return error;
     // Another process may have made the whole path meanwhile.
     if (madeOne && !transaction.Commit()) return CommitError(*db);
   }
@@ -248,19 +260,8 @@ long RegSetValues(const RegKey& parent, std::u16string_view path,
   PhoneDatabase::Transaction transaction(*db);
   if (!transaction.ok()) return CommitError(*db);
   if ((error = CheckKey(*db, id)) != kErrorSuccess) return error;
-  for (std::u16string_view part : parts) {
-    int64_t child = 0;
-    error = FindChild(*db, id, part, child);
-    if (error == kErrorFileNotFound) {
-      Statement insert(*db, "INSERT INTO reg_keys(parent, name, folded) VALUES(?, ?, ?)");
-      insert.Bind(1, id).Bind(2, ToUtf8(part)).Bind(3, Folded(part));
-      if (!insert.Run()) return ErrorOf(insert.last());
-      child = sqlite3_last_insert_rowid(db->handle());
-    } else if (error != kErrorSuccess) {
-      return error;
-    }
-    id = child;
-  }
+  bool madeOne = false;
+  if ((error = MakeKeyPath(*db, parts, id, madeOne)) != kErrorSuccess) return error;
   {
     Statement upsert(*db,
                      "INSERT INTO reg_values(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
