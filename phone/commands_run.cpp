@@ -1,6 +1,7 @@
 // `phone run` and `phone serve`: the server of one phone with its window or
 // headless, the launcher (or another program) started in it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +42,8 @@ struct RunOptions {
   bool startGiven = false;
   std::u16string startPath;
   std::u16string startArgs;
+  // A detached server writes one byte here once its first program runs.
+  int readyFd = -1;
 };
 
 bool ParseRun(const std::string& command, const std::vector<std::string>& args,
@@ -59,6 +63,8 @@ bool ParseRun(const std::string& command, const std::vector<std::string>& args,
         std::fprintf(stderr, "phone %s: --scale takes 1 to 4\n", command.c_str());
         return false;
       }
+    } else if (a == "--ready-fd" && i < args.size()) {
+      options.readyFd = std::atoi(args[i++].c_str());
     } else if (a == "--start" && i < args.size()) {
       options.startGiven = true;
       options.startPath = os::FromUtf8(args[i++]);
@@ -128,6 +134,11 @@ int Serve(const RunOptions& options, bool window) {
     std::fprintf(stderr, "phone run: cannot start %s in the phone\n", os::ToUtf8(path).c_str());
     if (options.startGiven) return 1;
   }
+  if (options.readyFd >= 0) {
+    const char ready = 'r';
+    [[maybe_unused]] ssize_t n = ::write(options.readyFd, &ready, 1);
+    ::close(options.readyFd);
+  }
   StopOnSignals stopper(server);
   if (!window) {
     server.Run();
@@ -148,9 +159,19 @@ int Serve(const RunOptions& options, bool window) {
   return 0;
 }
 
-// Starts `phone serve` in a session of its own and waits until it answers.
+// Starts `phone serve` in a session of its own and waits until its first
+// program runs: the server reports that on a pipe, and a server that ends
+// before (its program could not be started, say) closes the pipe unreported.
 int Detach(const RunOptions& options, const std::string& ownExecutable) {
-  std::vector<std::string> args{ownExecutable, "serve", options.dir};
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "phone run: cannot start the phone's server\n");
+    return 1;
+  }
+  constexpr int kReadyFd = 3;
+  constexpr int kServerAnswerMs = 30000;
+  std::vector<std::string> args{ownExecutable, "serve", options.dir, "--ready-fd",
+                                std::to_string(kReadyFd)};
   if (options.startGiven) {
     args.push_back("--start");
     args.push_back(os::ToUtf8(options.startPath));
@@ -166,6 +187,7 @@ int Detach(const RunOptions& options, const std::string& ownExecutable) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -174,29 +196,35 @@ int Detach(const RunOptions& options, const std::string& ownExecutable) {
       posix_spawn(&child, ownExecutable.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  ::close(ready[1]);
   if (failed) {
+    ::close(ready[0]);
     std::fprintf(stderr, "phone run: cannot start the phone's server\n");
     return 1;
   }
-  for (int tries = 0; tries < 1500; ++tries) {
-    ControlClient probe;
-    if (probe.Connect(options.dir)) {
-      std::printf("phone running in %s (headless); stop it with: phone stop %s\n",
-                  options.dir.c_str(), options.dir.c_str());
-      return 0;
-    }
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == child) {
-      std::ifstream in(log);
-      const std::string text((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-      std::fprintf(stderr, "%s",
-                   text.empty() ? "phone run: the server ended at once\n" : text.c_str());
-      return 1;
-    }
-    ::usleep(20 * 1000);
+  char byte = 0;
+  ssize_t got = -1;
+  pollfd waiting{ready[0], POLLIN, 0};
+  int polled;
+  do {
+    polled = ::poll(&waiting, 1, kServerAnswerMs);
+  } while (polled < 0 && errno == EINTR);
+  if (polled > 0) got = ::read(ready[0], &byte, 1);
+  ::close(ready[0]);
+  if (polled == 0) {
+    std::fprintf(stderr, "phone run: the phone's server did not answer\n");
+    return 1;
   }
-  std::fprintf(stderr, "phone run: the phone's server did not answer\n");
+  if (got == 1) {
+    std::printf("phone running in %s (headless); stop it with: phone stop %s\n",
+                options.dir.c_str(), options.dir.c_str());
+    return 0;
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::fprintf(stderr, "%s", text.empty() ? "phone run: the server ended at once\n" : text.c_str());
   return 1;
 }
 
