@@ -10,6 +10,12 @@
 // The server runs on one thread in a poll loop and never blocks on a
 // client: a program that crashes simply disconnects, one that hangs stops
 // getting answers read, and one that sends anything malformed is cut off.
+//
+// It is made of rooms, each owning its own data: the connection hub
+// (socket, framing, backlogs), the window manager (programs' windows,
+// z-order, the composed screen), the shell (the home screen), the services
+// (timed runs), the phone's processes, the idle waiter and the control
+// commands. The hub hands each message to the room it is for.
 #pragma once
 
 #include <cstdint>
@@ -60,10 +66,10 @@ class ScreenServer {
   // (none in headless mode).
   void SetWindowPicture(std::function<gfx::Bitmap()> picture);
 
-  struct State;
+  struct Rooms;
 
  private:
-  std::unique_ptr<State> state_;
+  std::unique_ptr<Rooms> rooms_;
 };
 
 }  // namespace phone

@@ -1,0 +1,100 @@
+#include "phone/control_commands.h"
+
+#include <string>
+
+#include "platform/os/clock.h"
+
+namespace phone {
+
+namespace pr = ui::protocol;
+using pr::Reader;
+using pr::Type;
+
+bool ControlCommands::Handle(Connection& asker, const pr::Packet& packet) {
+  Reader reader(packet.payload.data(), packet.payload.size());
+  switch (packet.type) {
+    case Type::kKey:
+      return Key(asker, reader);
+    case Type::kShot:
+      return Shot(asker, reader);
+    case Type::kWait:
+      return Wait(asker, reader);
+    case Type::kStart:
+      return Start(asker, reader);
+    case Type::kStop:
+      return Stop(asker, reader);
+    case Type::kClock:
+      return Clock(asker, reader);
+    default:
+      return false;
+  }
+}
+
+bool ControlCommands::Key(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const uint32_t key = reader.U32();
+  if (!reader.Done()) return false;
+  rooms_.windows.PressKey(key);
+  rooms_.hub.Reply(asker, request, true);
+  return true;
+}
+
+bool ControlCommands::Shot(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const uint8_t what = reader.U8();
+  if (!reader.Done() || what > 1) return false;
+  const bool window = what == 1;
+  const gfx::Bitmap picture =
+      window ? rooms_.windows.WindowPicture() : rooms_.windows.CurrentScreen();
+  if (picture.IsEmpty()) {
+    rooms_.hub.Reply(asker, request, false,
+                     window ? u"the phone runs without a window" : u"nothing on the screen yet");
+    return true;
+  }
+  pr::Writer reply(Type::kPicture);
+  reply.U64(request);
+  pr::WritePicture(reply, picture);
+  rooms_.hub.Queue(asker, reply.Finish());
+  return true;
+}
+
+bool ControlCommands::Wait(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const uint32_t timeoutMs = reader.U32();
+  if (!reader.Done()) return false;
+  rooms_.waiter.Begin(asker, request, timeoutMs);
+  return true;
+}
+
+bool ControlCommands::Start(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const std::u16string path = reader.Text(pr::kMaxCommandText);
+  const std::u16string commandLine = reader.Text(pr::kMaxCommandText);
+  if (!reader.Done()) return false;
+  const bool ok = rooms_.processes.Start(path, commandLine);
+  rooms_.hub.Reply(asker, request, ok, ok ? u"" : u"cannot start that program");
+  return true;
+}
+
+bool ControlCommands::Stop(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  if (!reader.Done()) return false;
+  rooms_.hub.Reply(asker, request, true);
+  stop_();
+  return true;
+}
+
+bool ControlCommands::Clock(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const int64_t ms = reader.I64();
+  if (!reader.Done()) return false;
+  const bool ok = os::AdvancePhoneTime(ms);
+  if (ok) {
+    rooms_.services.RunDueTimedRuns();
+    rooms_.shell.ClockMoved();
+  }
+  rooms_.hub.Reply(asker, request, ok, ok ? u"" : u"the phone's time cannot move that far");
+  return true;
+}
+
+}  // namespace phone

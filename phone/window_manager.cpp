@@ -1,0 +1,284 @@
+#include "phone/window_manager.h"
+
+#include <algorithm>
+
+#include "platform/os/text.h"
+#include "platform/ui/screen.h"
+
+namespace phone {
+
+namespace pr = ui::protocol;
+using pr::Packet;
+using pr::Reader;
+using pr::Type;
+using pr::Writer;
+
+bool WindowManager::Program::AnyVisible() const {
+  return std::any_of(windows.begin(), windows.end(),
+                     [](const pr::WindowInfo& w) { return w.visible; });
+}
+
+void WindowManager::AddProgram(uint32_t id) {
+  programs_[id];
+  zOrder_.push_back(id);
+}
+
+void WindowManager::RemoveProgram(uint32_t id) {
+  programs_.erase(id);
+  std::erase(zOrder_, id);
+}
+
+bool WindowManager::HandlePacket(Connection& program, const Packet& packet) {
+  auto record = programs_.find(program.id);
+  if (record == programs_.end()) return false;
+  Reader reader(packet.payload.data(), packet.payload.size());
+  switch (packet.type) {
+    case Type::kWindows: {
+      std::vector<pr::WindowInfo> windows;
+      if (!pr::ReadWindows(packet, windows)) return false;
+      SetWindows(program.id, record->second, std::move(windows));
+      return true;
+    }
+    case Type::kScreen:
+      return ReadScreen(record->second, reader);
+    case Type::kFind:
+      return Find(program, reader);
+    case Type::kRaise:
+    case Type::kClose:
+      return RaiseOrClose(program, packet, reader);
+    case Type::kPost:
+      return Post(program, reader);
+    case Type::kIndicator:
+      return SetIndicator(record->second, reader);
+    default:
+      return false;
+  }
+}
+
+void WindowManager::SetWindows(uint32_t id, Program& program, std::vector<pr::WindowInfo> windows) {
+  const bool wasVisible = program.AnyVisible();
+  program.windows = std::move(windows);
+  // A program that shows its first window comes to the front.
+  if (!wasVisible && program.AnyVisible()) BringToFront(id);
+  activity_.Note();
+}
+
+bool WindowManager::ReadScreen(Program& program, Reader& reader) {
+  // Read into the program's own bitmap: its size never changes.
+  if (!pr::ReadPicture(reader, program.screen, uint64_t{ui::kScreenWidth} * ui::kScreenHeight) ||
+      !reader.Done() || program.screen.width() != ui::kScreenWidth ||
+      program.screen.height() != ui::kScreenHeight) {
+    return false;
+  }
+  program.screenChanged = true;
+  activity_.Note();
+  return true;
+}
+
+bool WindowManager::Find(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const bool hasClass = reader.U8() != 0;
+  const std::u16string className = reader.Text();
+  const bool hasTitle = reader.U8() != 0;
+  const std::u16string title = reader.Text();
+  if (!reader.Done()) return false;
+  uint64_t found = 0;
+  for (uint32_t id : zOrder_) {
+    if (id == asker.id || found || !hub_.Find(id)) continue;
+    for (const pr::WindowInfo& w : programs_[id].windows) {
+      if (hasClass && !os::EqualsNoCase(className, w.className)) continue;
+      if (hasTitle && title != w.title) continue;
+      found = (static_cast<uint64_t>(id) << 32) | w.id;
+      break;
+    }
+  }
+  Writer reply(Type::kFound);
+  reply.U64(request);
+  reply.U64(found);
+  hub_.Queue(asker, reply.Finish());
+  return true;
+}
+
+bool WindowManager::RaiseOrClose(Connection& asker, const Packet& packet, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const uint64_t window = reader.U64();
+  if (!reader.Done()) return false;
+  uint32_t local = 0;
+  Connection* owner = OwnerOfWindow(window, local);
+  if (owner) {
+    Writer order(packet.type == Type::kRaise ? Type::kRaiseLocal : Type::kDestroyLocal);
+    order.U32(local);
+    hub_.Queue(*owner, order.Finish());
+    if (packet.type == Type::kRaise) BringToFront(owner->id);
+    activity_.Note();
+  }
+  hub_.Reply(asker, request, owner != nullptr);
+  return true;
+}
+
+bool WindowManager::Post(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const uint64_t window = reader.U64();
+  const uint32_t message = reader.U32();
+  const uint64_t wParam = reader.U64();
+  const int64_t lParam = reader.I64();
+  if (!reader.Done()) return false;
+  uint32_t local = 0;
+  Connection* owner = OwnerOfWindow(window, local);
+  if (owner) {
+    Writer order(Type::kPostLocal);
+    order.U32(local);
+    order.U32(message);
+    order.U64(wParam);
+    order.I64(lParam);
+    hub_.Queue(*owner, order.Finish());
+    activity_.Note();
+  }
+  hub_.Reply(asker, request, owner != nullptr);
+  return true;
+}
+
+bool WindowManager::SetIndicator(Program& program, Reader& reader) {
+  const uint8_t which = reader.U8();
+  const uint8_t on = reader.U8();
+  if (!reader.Done() || on > 1) return false;
+  if (which == static_cast<uint8_t>(pr::Indicator::kSound)) {
+    program.sound = on;
+  } else if (which == static_cast<uint8_t>(pr::Indicator::kVibration)) {
+    program.vibration = on;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void WindowManager::BringToFront(uint32_t id) {
+  auto it = std::find(zOrder_.begin(), zOrder_.end(), id);
+  if (it == zOrder_.end()) return;
+  zOrder_.erase(it);
+  zOrder_.insert(zOrder_.begin(), id);
+}
+
+WindowManager::Program* WindowManager::Foreground(uint32_t& id) {
+  for (uint32_t candidate : zOrder_) {
+    Program& program = programs_[candidate];
+    if (hub_.Find(candidate) && program.AnyVisible()) {
+      id = candidate;
+      return &program;
+    }
+  }
+  return nullptr;
+}
+
+Connection* WindowManager::OwnerOfWindow(uint64_t window, uint32_t& local) {
+  const uint32_t id = static_cast<uint32_t>(window >> 32);
+  Connection* owner = hub_.Find(id);
+  auto program = programs_.find(id);
+  if (!owner || program == programs_.end()) return nullptr;
+  local = static_cast<uint32_t>(window);
+  for (const pr::WindowInfo& w : program->second.windows) {
+    if (w.id == local) return owner;
+  }
+  return nullptr;
+}
+
+void WindowManager::PressKey(uint32_t key) {
+  activity_.Note();
+  uint32_t id = 0;
+  if (Foreground(id)) {
+    if (Connection* front = hub_.Find(id)) {
+      for (uint8_t down : {1, 0}) {
+        Writer event(Type::kKeyEvent);
+        event.U32(key);
+        event.U8(down);
+        hub_.Queue(*front, event.Finish());
+      }
+    }
+    return;
+  }
+  shell_.PressKey(key);
+}
+
+void WindowManager::Compose(int64_t now) {
+  uint32_t frontId = 0;
+  Program* front = Foreground(frontId);
+  const gfx::Bitmap* next = nullptr;
+  if (front) {
+    // A program in front that has not sent its screen yet leaves the last
+    // one shown.
+    if (!front->screen.IsEmpty() && (front->screenChanged || frontId != shownId_)) {
+      next = &front->screen;
+    }
+    front->screenChanged = false;
+  } else {
+    bool homeChanged = false;
+    const gfx::Bitmap& home = shell_.HomeScreen(now, shownId_ != 0, homeChanged);
+    if (homeChanged || shownId_ != 0) next = &home;
+  }
+  Indicators current{};
+  for (const auto& [id, program] : programs_) {
+    current.sound = current.sound || program.sound;
+    current.vibration = current.vibration || program.vibration;
+  }
+  Publish(next, frontId, current);
+}
+
+void WindowManager::Publish(const gfx::Bitmap* next, uint32_t shownId, Indicators current) {
+  std::function<void()> listener;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (next) {
+      shownId_ = shownId;
+      if (shown_.width() != next->width() || shown_.height() != next->height()) {
+        shown_ = gfx::Bitmap(next->width(), next->height());
+      }
+      for (int y = 0; y < next->height(); ++y) {
+        std::copy(next->Row(y), next->Row(y) + next->width(), shown_.Row(y));
+      }
+      ++version_;
+      listener = listener_;
+    }
+    if (current.sound != indicators_.sound || current.vibration != indicators_.vibration) {
+      indicators_ = current;
+      ++version_;
+      listener = listener_;
+    }
+  }
+  if (listener) listener();
+}
+
+gfx::Bitmap WindowManager::CurrentScreen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shown_.Clone();
+}
+
+uint64_t WindowManager::version() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return version_;
+}
+
+WindowManager::Indicators WindowManager::indicators() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return indicators_;
+}
+
+void WindowManager::SetChangeListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listener_ = std::move(listener);
+}
+
+void WindowManager::SetWindowPicture(std::function<gfx::Bitmap()> picture) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  windowPicture_ = std::move(picture);
+}
+
+gfx::Bitmap WindowManager::WindowPicture() const {
+  std::function<gfx::Bitmap()> picture;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    picture = windowPicture_;
+  }
+  return picture ? picture() : gfx::Bitmap();
+}
+
+}  // namespace phone

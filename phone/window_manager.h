@@ -1,0 +1,105 @@
+// The windows of all the phone's programs: each program's top-level
+// windows and last screen, the programs' z-order and which one is in front,
+// the programs' requests about each other's windows (find, raise, close,
+// post), where a key goes, and the screen the phone shows — the front
+// program's, or the shell's home screen when none is left — with the sound
+// and vibration indicators.
+//
+// Threads and locks: everything runs on the server's thread except the
+// composed screen's readers (CurrentScreen, version, indicators) and the
+// two setters, which any thread may call; `mutex_` guards what they share
+// with the server's thread. The change listener is called on the server's
+// thread, outside the lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "phone/activity.h"
+#include "phone/connection_hub.h"
+#include "phone/shell.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/ui/server_protocol.h"
+
+namespace phone {
+
+class WindowManager {
+ public:
+  struct Indicators {
+    bool sound = false;
+    bool vibration = false;
+  };
+
+  WindowManager(ConnectionHub& hub, Shell& shell, Activity& activity)
+      : hub_(hub), shell_(shell), activity_(activity) {}
+
+  // A program connected (it goes behind the others until it shows a
+  // window) or went.
+  void AddProgram(uint32_t id);
+  void RemoveProgram(uint32_t id);
+  // A program's message about windows, screens and indicators; false when
+  // it is none of those or does not parse.
+  bool HandlePacket(Connection& program, const ui::protocol::Packet& packet);
+  // Sends a key to the program in front, or to the shell.
+  void PressKey(uint32_t key);
+  // Brings what should be shown to the shared screen and tells the
+  // listener when it or the indicators changed.
+  void Compose(int64_t now);
+
+  // From any thread.
+  gfx::Bitmap CurrentScreen() const;
+  uint64_t version() const;
+  Indicators indicators() const;
+  void SetChangeListener(std::function<void()> listener);
+  void SetWindowPicture(std::function<gfx::Bitmap()> picture);
+  // The emulator's whole window (empty when it runs headless).
+  gfx::Bitmap WindowPicture() const;
+
+ private:
+  struct Program {
+    std::vector<ui::protocol::WindowInfo> windows;
+    gfx::Bitmap screen;
+    bool screenChanged = false;
+    bool sound = false;
+    bool vibration = false;
+
+    bool AnyVisible() const;
+  };
+
+  void SetWindows(uint32_t id, Program& program, std::vector<ui::protocol::WindowInfo> windows);
+  void BringToFront(uint32_t id);
+  // The front program with a visible window, or null (its id in `id`).
+  Program* Foreground(uint32_t& id);
+  // The program owning a window by its phone-wide handle, with the
+  // program's own number for it.
+  Connection* OwnerOfWindow(uint64_t window, uint32_t& local);
+  bool ReadScreen(Program& program, ui::protocol::Reader& reader);
+  bool Find(Connection& asker, ui::protocol::Reader& reader);
+  bool RaiseOrClose(Connection& asker, const ui::protocol::Packet& packet,
+                    ui::protocol::Reader& reader);
+  bool Post(Connection& asker, ui::protocol::Reader& reader);
+  bool SetIndicator(Program& program, ui::protocol::Reader& reader);
+  void Publish(const gfx::Bitmap* next, uint32_t shownId, Indicators current);
+
+  ConnectionHub& hub_;
+  Shell& shell_;
+  Activity& activity_;
+  std::map<uint32_t, Program> programs_;
+  // Programs, front first.
+  std::vector<uint32_t> zOrder_;
+
+  // Shared with other threads.
+  mutable std::mutex mutex_;
+  gfx::Bitmap shown_;
+  uint64_t version_ = 0;
+  Indicators indicators_;
+  std::function<void()> listener_;
+  std::function<gfx::Bitmap()> windowPicture_;
+  // The program whose screen is shown (0 the home screen, none at first).
+  uint32_t shownId_ = UINT32_MAX;
+};
+
+}  // namespace phone
