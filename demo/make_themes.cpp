@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/home_layout.h"
 #include "platform/gfx/bmp_writer.h"
 #include "platform/os/phone_root.h"
-#include "themes/home_layout.h"
 #include "themes/pack_theme.h"
 
 namespace {
@@ -206,7 +206,7 @@ bool PackWinter(const std::string& contentRoot, const std::string& scratch) {
     return false;
   }
   os::SetPhoneRoot(scratch);
-  themes::HomeLayout layout;
+  common::HomeLayout layout;
   if (!layout.Load(u"\\Windows\\Winter.home.xml")) return false;
   // Only the phone's own plug-ins: packing asks nothing.
   if (themes::PackTheme(ui::Window(), layout) != u"\\temp\\Winter.hme") return false;

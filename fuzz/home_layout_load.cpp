@@ -3,18 +3,18 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/home_layout.h"
 #include "fuzz/scratch_phone.h"
-#include "themes/home_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzing::ScratchPhone phone(u"\\Windows");
   constexpr char16_t kPath[] = u"\\Windows\\fuzz.home.xml";
   fuzzing::ScratchPhone::Write(kPath, data, size);
-  themes::HomeLayout layout;
+  common::HomeLayout layout;
   if (layout.Load(kPath, 0x0419)) {
     if (layout.path() != kPath) std::abort();
-    for (const themes::PluginLayout& plugin : layout.plugins()) {
-      if (plugin.scale != themes::HomeLayout::kPreviewScale) std::abort();
+    for (const common::PluginLayout& plugin : layout.plugins()) {
+      if (plugin.scale != common::HomeLayout::kPreviewScale) std::abort();
     }
   } else if (!layout.path().empty() || !layout.plugins().empty()) {
     std::abort();

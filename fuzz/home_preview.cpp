@@ -1,19 +1,21 @@
 // The home preview of any layout file: whatever geometry and pictures the
 // file names, building, composing and painting the browser never crash or
-// write outside their bitmaps, and a preview is always 120 x 140.
+// write outside their bitmaps, and a preview is always 120 x 140; drawn at
+// the phone's full size, the picture is always 176 x 200.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/home_layout.h"
+#include "common/home_renderer.h"
 #include "fuzz/scratch_phone.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/resources.h"
-#include "themes/home_layout.h"
-#include "themes/home_preview.h"
+#include "themes/browser_painter.h"
 
 namespace {
 
@@ -52,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string badge = Bmp(15, 10, {0xFF00FF, 0x0000C0});
     static const std::string keys = Bmp(120, 15, {0xFFFFFF, 0x202020});
     ui::Resources& resources = ui::Resources::Program();
-    resources.AddBitmap(themes::kSmallIconStripBitmap, Bytes(small));
-    resources.AddBitmap(themes::kLargeIconStripBitmap, Bytes(large));
+    resources.AddBitmap(common::kSmallIconStripBitmap, Bytes(small));
+    resources.AddBitmap(common::kLargeIconStripBitmap, Bytes(large));
     resources.AddBitmap(themes::kNumberBadgeBitmap, Bytes(badge));
     resources.AddBitmap(themes::kSoftKeyOverlayBitmap, Bytes(keys));
     return true;
@@ -62,19 +64,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   constexpr char16_t kPath[] = u"\\Windows\\fuzz.home.xml";
   fuzzing::ScratchPhone::Write(kPath, data, size);
-  std::vector<themes::HomeLayout> layouts(2);
+  std::vector<common::HomeLayout> layouts(2);
   layouts[0].Load(kPath, 0x0419);
   layouts[1].Load(kPath, 0x0409);
 
-  themes::HomePreview preview;
+  themes::BrowserPainter preview;
   gfx::Bitmap client(176, 180, gfx::kWhite);
   gfx::Canvas dc(client);
   for (int selected = 0; selected < 2; ++selected) preview.PaintBrowser(dc, layouts, selected, 0);
-  for (const themes::HomeLayout& layout : layouts) {
+  for (const common::HomeLayout& layout : layouts) {
     const gfx::Bitmap& p = layout.preview();
     if (!p.IsEmpty() &&
-        (p.width() != themes::kPreviewWidth || p.height() != themes::kPreviewHeight))
+        (p.width() != common::kPreviewWidth || p.height() != common::kPreviewHeight))
       std::abort();
   }
+  common::HomeLayout full;
+  full.Load(kPath, 0x0419, common::HomeLayout::kFullScale);
+  gfx::Bitmap picture(176, 200, gfx::kWhite);
+  gfx::Canvas target(picture);
+  preview.renderer().BuildPreview(full, target);
+  if (!full.preview().IsEmpty() &&
+      (full.preview().width() != 176 || full.preview().height() != 200))
+    std::abort();
   return 0;
 }

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/home_layout.h"
 #include "platform/ui/window.h"
-#include "themes/home_layout.h"
 
 namespace themes {
+
+using common::HomeLayout;
 
 // The string asking whether to send a theme with non-standard plug-ins.
 constexpr int kNonStandardPluginQuestion = 15;

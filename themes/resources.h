@@ -31,7 +31,7 @@ inline constexpr int kStopString = 16;
 inline constexpr int kExitString = 17;
 inline constexpr int kCaptionString = 18;  // "Темы"
 
-// Bitmaps of the two lists (the preview's are named in home_preview.h).
+// Bitmaps of the two lists (the preview's are named in browser_painter.h).
 inline constexpr int kDownloadIcons = 112;
 inline constexpr int kInstallIcons = 115;
 inline constexpr int kListBackground = 118;

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/home_layout.h"
 #include "platform/ui/window.h"
-#include "themes/home_layout.h"
 
 namespace themes {
+
+using common::HomeLayout;
 
 // The string asking whether to apply the theme named by its "%s".
 constexpr int kApplyThemeQuestion = 13;

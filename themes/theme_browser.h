@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/full_screen_dialog.h"
-#include "themes/home_layout.h"
-#include "themes/home_preview.h"
+#include "common/home_layout.h"
+#include "themes/browser_painter.h"
 
 namespace themes {
 
@@ -50,7 +50,7 @@ class ThemeBrowser : public common::FullScreenDialog {
   std::vector<HomeLayout> themes_;
   int selected_ = 0;
   int top_ = 0;
-  HomePreview preview_;
+  BrowserPainter preview_;
 };
 
 // Deletes every file matching kSentPackages; the number deleted.

@@ -1,4 +1,4 @@
-#include "themes/home_layout.h"
+#include "common/home_layout.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,11 +9,9 @@
 #include "platform/os/locale.h"
 #include "platform/os/text.h"
 
-namespace themes {
+namespace common {
 
 namespace {
-
-using common::XmlNode;
 
 std::optional<std::u16string> Value(const XmlNode& node, std::u16string_view name) {
   return node.Attribute(name).GetValue();
@@ -49,8 +47,8 @@ std::u16string ImagePath(std::u16string_view folder, std::u16string name) {
   return std::u16string(folder) + name;
 }
 
-int Scaled(int value) {
-  return static_cast<int>(static_cast<int64_t>(value) * HomeLayout::kPreviewScale / 100);
+int Scaled(int value, int scale) {
+  return static_cast<int>(static_cast<int64_t>(value) * scale / 100);
 }
 
 }  // namespace
@@ -76,8 +74,13 @@ bool HomeLayout::Load(std::u16string_view path) {
 }
 
 bool HomeLayout::Load(std::u16string_view path, uint16_t languageId) {
+  return Load(path, languageId, kPreviewScale);
+}
+
+bool HomeLayout::Load(std::u16string_view path, uint16_t languageId, int scale) {
   Clear();
-  common::XmlDocument document;
+  scale_ = std::clamp(scale, 1, kFullScale);
+  XmlDocument document;
   if (!document.Load(path)) return false;
   path_ = path;
   std::u16string_view folder(path_);
@@ -111,18 +114,19 @@ bool HomeLayout::Load(std::u16string_view path, uint16_t languageId) {
   // format is drawn selected.
   int64_t placed = 0;
   bool selectionPending = true;
-  common::XmlNodeList plugins = home.SelectNodes(u"plugin");
+  XmlNodeList plugins = home.SelectNodes(u"plugin");
   for (int i = 0, count = plugins.Count(); i < count; ++i) {
     XmlNode node = plugins.Item(i);
     PluginLayout plugin;
     plugin.top = static_cast<int>(std::clamp<int64_t>(placed, INT_MIN, INT_MAX));
     plugin.height = Number(node, u"height", 0);
+    plugin.clsid = Text(node, u"clsid");
 
     XmlNode pluginBackground = node.SelectNode(u"background");
     if (pluginBackground.IsValid()) {
       if (os::EqualsNoCase(Text(node.SelectNode(u"format"), u"visible"), u"false")) continue;
       plugin.backgroundImage = Text(pluginBackground, u"bgimage");
-      common::XmlNodeList formats = pluginBackground.SelectNodes(u"format");
+      XmlNodeList formats = pluginBackground.SelectNodes(u"format");
       XmlNode chosen;
       if (selectionPending) {
         for (int f = 0, n = formats.Count(); f < n && !chosen.IsValid(); ++f) {
@@ -153,12 +157,12 @@ bool HomeLayout::Load(std::u16string_view path, uint16_t languageId) {
     plugin.buttonImage = ImagePath(folder, std::move(plugin.buttonImage));
 
     placed += plugin.height;
-    plugin.left = Scaled(plugin.left);
-    plugin.top = Scaled(plugin.top);
-    plugin.iconSize = Scaled(plugin.iconSize);
-    plugin.buttonX = Scaled(plugin.buttonX);
-    plugin.buttonY = Scaled(plugin.buttonY);
-    plugin.scale = kPreviewScale;
+    plugin.left = Scaled(plugin.left, scale_);
+    plugin.top = Scaled(plugin.top, scale_);
+    plugin.iconSize = Scaled(plugin.iconSize, scale_);
+    plugin.buttonX = Scaled(plugin.buttonX, scale_);
+    plugin.buttonY = Scaled(plugin.buttonY, scale_);
+    plugin.scale = scale_;
     plugin.DropCachedImages();
     plugins_.push_back(std::move(plugin));
     if (placed >= kPlacedHeight) break;
@@ -166,4 +170,4 @@ bool HomeLayout::Load(std::u16string_view path, uint16_t languageId) {
   return true;
 }
 
-}  // namespace themes
+}  // namespace common

@@ -1,6 +1,7 @@
-// One home-screen layout file (*.home.xml) as the theme manager sees it:
-// what the browser lists, what applying and packing need, and the geometry
-// of the preview. Everything else the file holds is ignored.
+// One home-screen layout file (*.home.xml): what the theme browser lists,
+// what applying and packing need, and the geometry of its drawing, placed at
+// the scale it is drawn at (the browser's preview at 70 percent, the phone's
+// home screen at 100). Everything else the file holds is ignored.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,17 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/color.h"
 
-namespace themes {
+namespace common {
 
 // Colours a layout does not give, and the transparent colour of buttons.
 constexpr gfx::Color kMissingColor = gfx::Rgb(255, 0, 255);
 
-// One plug-in placed on the preview. Geometry is already scaled to the
-// preview's 70 percent; the bitmaps are caches of the preview renderer.
+// One placed plug-in. Geometry is already scaled to the layout's scale (but
+// `height`, which is as the file gives it); the bitmaps are caches of the
+// renderer.
 struct PluginLayout {
+  // The plug-in's class identifier as the file writes it.
+  std::u16string clsid;
   int scale = 100;
   int left = 0;
   int top = 0;
@@ -41,17 +45,20 @@ struct PluginLayout {
 class HomeLayout {
  public:
   static constexpr int kPreviewScale = 70;
+  static constexpr int kFullScale = 100;
   // Plug-ins stop being placed once their heights reach this.
   static constexpr int kPlacedHeight = 200;
 
   // Fills the model from the layout file, choosing the title for the
-  // language given (a 16-bit language identifier such as 0x0419). On
-  // failure the model is empty. The one-argument form uses the phone's
-  // language.
+  // language given (a 16-bit language identifier such as 0x0419) and placing
+  // the plug-ins at `scale` percent. On failure the model is empty. The
+  // shorter forms use the preview's scale and the phone's language.
+  bool Load(std::u16string_view path, uint16_t languageId, int scale);
   bool Load(std::u16string_view path, uint16_t languageId);
   bool Load(std::u16string_view path);
 
   const std::u16string& path() const { return path_; }
+  int scale() const { return scale_; }
   const std::u16string& displayName() const { return displayName_; }
   const std::u16string& backgroundImage() const { return backgroundImage_; }
   bool backgroundAtTop() const { return backgroundAtTop_; }
@@ -61,7 +68,7 @@ class HomeLayout {
   const std::vector<PluginLayout>& plugins() const { return plugins_; }
   std::vector<PluginLayout>& plugins() { return plugins_; }
 
-  // The preview renderer's cache; empty until it is first drawn.
+  // The renderer's picture of the layout; empty until it is first drawn.
   const gfx::Bitmap& preview() const { return preview_; }
   gfx::Bitmap& preview() { return preview_; }
 
@@ -69,6 +76,7 @@ class HomeLayout {
   void Clear();
 
   std::u16string path_;
+  int scale_ = kPreviewScale;
   std::u16string displayName_;
   std::u16string backgroundImage_;
   bool backgroundAtTop_ = false;
@@ -79,4 +87,4 @@ class HomeLayout {
   gfx::Bitmap preview_;
 };
 
-}  // namespace themes
+}  // namespace common

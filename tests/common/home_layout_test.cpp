@@ -1,4 +1,4 @@
-#include "themes/home_layout.h"
+#include "common/home_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/os/text.h"
 #include "tests/support/temp_phone.h"
 
-namespace themes {
+namespace common {
 namespace {
 
 constexpr char16_t kPath[] = u"\\Windows\\Blue.home.xml";
@@ -227,6 +227,36 @@ TEST_F(HomeLayoutTest, RecentProgramButtons) {
   }
 }
 
+TEST_F(HomeLayoutTest, PlacedAtTheScaleAsked) {
+  phone_.WriteHostFile("Windows/t.home.xml",
+                       "<home><plugin clsid=\"{837FC251-FE69-43ad-84E0-EBCEDEBA0884}\" "
+                       "height=\"30\"/><plugin height=\"50\">"
+                       "<Property Name=\"clsid\" Value=\"own\"/>"
+                       "<mru icon-size=\"20\" x=\"10\" y=\"4\"/></plugin></home>");
+  struct Case {
+    int scale;
+    int placedScale, secondTop, iconSize, x, y;
+  } cases[] = {{70, 70, 21, 14, 7, 2},
+               {100, 100, 30, 20, 10, 4},
+               {0, 1, 0, 0, 0, 0},
+               {250, 100, 30, 20, 10, 4}};
+  for (const Case& c : cases) {
+    HomeLayout layout;
+    ASSERT_TRUE(layout.Load(u"\\Windows\\t.home.xml", 0x0419, c.scale)) << c.scale;
+    EXPECT_EQ(layout.scale(), c.placedScale);
+    const std::vector<PluginLayout>& p = layout.plugins();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].clsid, u"{837FC251-FE69-43ad-84E0-EBCEDEBA0884}");
+    EXPECT_EQ(p[1].clsid, u"own");
+    EXPECT_EQ(p[0].scale, c.placedScale);
+    EXPECT_EQ(p[1].top, c.secondTop) << c.scale;
+    EXPECT_EQ(p[1].height, 50) << "heights stay as the file gives them";
+    EXPECT_EQ(p[1].iconSize, c.iconSize) << c.scale;
+    EXPECT_EQ(p[1].buttonX, c.x) << c.scale;
+    EXPECT_EQ(p[1].buttonY, c.y) << c.scale;
+  }
+}
+
 TEST_F(HomeLayoutTest, HeightsAreReadAsTheCLibraryDoes) {
   HomeLayout layout = LoadHome(
       "<plugin height=\" 30px\"/><plugin height=\"-10\"/><plugin/>"
@@ -263,4 +293,4 @@ TEST_F(HomeLayoutTest, UnreadableFilesGiveAnEmptyModel) {
 }
 
 }  // namespace
-}  // namespace themes
+}  // namespace common

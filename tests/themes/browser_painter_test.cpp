@@ -1,4 +1,4 @@
-#include "themes/home_preview.h"
+#include "themes/browser_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ std::string Hex(gfx::Color c) {
 
 #define EXPECT_COLOR(actual, expected) EXPECT_EQ(Hex(actual), Hex(expected))
 
-class HomePreviewTest : public ::testing::Test {
+class BrowserPainterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterArtwork();
@@ -111,198 +111,9 @@ class HomePreviewTest : public ::testing::Test {
     return layout;
   }
 
-  // The preview of a layout over the sky background, kept at the top so no
-  // tray gradient covers it.
-  gfx::Bitmap PreviewOf(const std::string& plugins) {
-    HomeLayout layout = Layout("<background bgimage=\"sky.bmp\" valign=\"top\"/>" + plugins);
-    gfx::Bitmap target(kPreviewWidth, kPreviewHeight, gfx::kWhite);
-    gfx::Canvas dc(target);
-    EXPECT_TRUE(preview_.BuildPreview(layout, dc));
-    return std::move(layout.preview());
-  }
-
   testing_support::TempPhone phone_;
-  HomePreview preview_;
+  BrowserPainter preview_;
 };
-
-TEST_F(HomePreviewTest, TrayGradientStepsATenthOfTheWayInTenBands) {
-  struct Case {
-    const char* left;
-    const char* right;
-    int step[3];
-    gfx::Color tenth;
-  } cases[] = {
-      {"#000000", "#FF8040", {25, 12, 6}, Rgb(225, 108, 54)},
-      {"#FF8040", "#000000", {-25, -12, -6}, Rgb(30, 20, 10)},
-      {"#0A0A0A", "#131313", {0, 0, 0}, Rgb(10, 10, 10)},  // steps below 1 vanish
-  };
-  for (const Case& c : cases) {
-    HomeLayout layout =
-        Layout(std::string("<background bgimage=\"sky.bmp\"/><scheme>") +
-               "<color name=\"COLOR_TRAYGRADLEFT\" value=\"" + c.left + "\"/>" +
-               "<color name=\"COLOR_TRAYGRADRIGHT\" value=\"" + c.right + "\"/>" + "</scheme>");
-    gfx::Bitmap target(kPreviewWidth, kPreviewHeight);
-    gfx::Canvas dc(target);
-    ASSERT_TRUE(preview_.BuildPreview(layout, dc)) << c.left;
-    const gfx::Bitmap& p = layout.preview();
-    const gfx::Color first = layout.trayLeftColor();
-    for (int band = 0; band < 10; ++band) {
-      const gfx::Color expected =
-          Rgb(gfx::RedOf(first) + band * c.step[0], gfx::GreenOf(first) + band * c.step[1],
-              gfx::BlueOf(first) + band * c.step[2]);
-      for (gfx::Point at : {gfx::Point{12 * band, 0}, {12 * band + 11, 12}}) {
-        EXPECT_COLOR(p.GetPixel(at.x, at.y), expected) << c.left << " band " << band;
-      }
-    }
-    EXPECT_COLOR(p.GetPixel(115, 6), c.tenth) << c.left;
-    EXPECT_COLOR(p.GetPixel(60, 13), kSky) << "the band is 13 rows high";
-  }
-
-  // A background kept at the top has no tray over it.
-  EXPECT_COLOR(PreviewOf("").GetPixel(6, 6), kSky);
-}
-
-TEST_F(HomePreviewTest, BackgroundIsStretchedOverTheWholePreview) {
-  gfx::Bitmap quarters(2, 2);
-  const gfx::Color colours[4] = {Rgb(10, 0, 0), Rgb(0, 20, 0), Rgb(0, 0, 30), Rgb(40, 40, 40)};
-  for (int i = 0; i < 4; ++i) quarters.SetPixel(i % 2, i / 2, colours[i]);
-  Picture("Windows/sky.bmp", quarters);
-  gfx::Bitmap p = PreviewOf("");
-  ASSERT_EQ(p.width(), 120);
-  ASSERT_EQ(p.height(), 140);
-  struct Probe {
-    int x, y, quarter;
-  } probes[] = {{0, 0, 0},  {59, 69, 0},  {60, 0, 1},  {119, 69, 1},
-                {0, 70, 2}, {59, 139, 2}, {60, 70, 3}, {119, 139, 3}};
-  for (const Probe& probe : probes) {
-    EXPECT_COLOR(p.GetPixel(probe.x, probe.y), colours[probe.quarter]) << probe.x << "," << probe.y;
-  }
-}
-
-TEST_F(HomePreviewTest, MissingAndUndecodableBackgrounds) {
-  gfx::Bitmap target(kPreviewWidth, kPreviewHeight, gfx::kWhite);
-  gfx::Canvas dc(target);
-  dc.SelectFont(&ui::SystemFont());
-
-  // No background: no preview, and that is no failure.
-  HomeLayout plain = Layout("<title>plain</title>");
-  EXPECT_TRUE(preview_.BuildPreview(plain, dc));
-  EXPECT_TRUE(plain.preview().IsEmpty());
-  EXPECT_FALSE(HasInk(target, target.Bounds(), gfx::kWhite));
-
-  for (const char* picture : {"broken.bmp", "gone.bmp"}) {
-    phone_.WriteHostFile("Windows/broken.bmp", "BM this is no picture");
-    dc.FillRect(target.Bounds(), gfx::kWhite);
-    HomeLayout layout = Layout(std::string("<background bgimage=\"") + picture + "\"/>");
-    EXPECT_FALSE(preview_.BuildPreview(layout, dc)) << picture;
-    EXPECT_TRUE(layout.preview().IsEmpty());
-    EXPECT_TRUE(HasInk(target, {0, 60, 120, 80}, gfx::kWhite)) << "Bad image! is written";
-    EXPECT_FALSE(HasInk(target, {0, 0, 120, 50}, gfx::kWhite));
-
-    // Nothing was cached: once the picture is good, the next attempt works.
-    Picture(std::string("Windows/") + picture, gfx::Bitmap(3, 3, kSky));
-    EXPECT_TRUE(preview_.BuildPreview(layout, dc));
-    EXPECT_COLOR(layout.preview().GetPixel(60, 100), kSky);
-
-    // Built once: a changed picture file does not change the preview.
-    Picture(std::string("Windows/") + picture, gfx::Bitmap(3, 3, kBadgeColor));
-    EXPECT_TRUE(preview_.BuildPreview(layout, dc));
-    EXPECT_COLOR(layout.preview().GetPixel(60, 100), kSky);
-  }
-}
-
-TEST_F(HomePreviewTest, PluginsStackTheirScaledBackgroundsButtonsAndIcons) {
-  constexpr gfx::Color kRed = Rgb(220, 0, 0);
-  constexpr gfx::Color kYellow = Rgb(200, 200, 0);
-  constexpr gfx::Color kKey = Rgb(0, 255, 0);
-  constexpr gfx::Color kButton = Rgb(128, 128, 128);
-  Picture("Windows/bar.bmp", gfx::Bitmap(100, 40, kRed));
-  Picture("Windows/bar2.bmp", gfx::Bitmap(120, 40, kYellow));
-  // Five 20-pixel buttons, each grey inside a 2-pixel border of the key colour.
-  gfx::Bitmap buttons(100, 20, kKey);
-  for (int i = 0; i < 5; ++i)
-    gfx::Canvas(buttons).FillRect({20 * i + 2, 2, 20 * i + 18, 18}, kButton);
-  Picture("Windows/buttons.bmp", buttons);
-
-  gfx::Bitmap p = PreviewOf(
-      "<plugin height=\"60\"><background bgimage=\"bar.bmp\"/></plugin>"
-      "<plugin height=\"60\"><background bgimage=\"bar2.bmp\"/>"
-      "<mru icon-size=\"10\" max-buttons=\"5\" x=\"10\" y=\"4\" button-image=\"buttons.bmp\" "
-      "button-transparent-color=\"#00FF00\"/></plugin>");
-
-  // The first background at 70 percent, 70 x 28, at the top.
-  EXPECT_COLOR(p.GetPixel(0, 0), kRed);
-  EXPECT_COLOR(p.GetPixel(69, 27), kRed);
-  EXPECT_COLOR(p.GetPixel(70, 27), kSky);
-  EXPECT_COLOR(p.GetPixel(69, 28), kSky);
-  // The second one below the first's unscaled height, scaled: 60 x 0.7 = 42.
-  EXPECT_COLOR(p.GetPixel(83, 42), kYellow);
-  EXPECT_COLOR(p.GetPixel(84, 42), kSky);
-  EXPECT_COLOR(p.GetPixel(0, 69), kYellow);
-  EXPECT_COLOR(p.GetPixel(0, 70), kSky);
-  // The button strip, 70 x 14, at (0 + 7, 42 + 2); its key colour left out.
-  EXPECT_COLOR(p.GetPixel(7, 44), kYellow);
-  EXPECT_COLOR(p.GetPixel(9, 46), kButton);
-  EXPECT_COLOR(p.GetPixel(75, 55), kButton);
-  EXPECT_COLOR(p.GetPixel(76, 57), kYellow);
-  // Cells of 70 / 5 = 14 pixels; 7-pixel icons of the small strip centred in
-  // them at x = 7 + 3 + 14 i, y = 44 + 3, their magenta corner left out.
-  for (int i = 0; i < 5; ++i) {
-    const int x = 10 + 14 * i;
-    EXPECT_COLOR(p.GetPixel(x + 3, 50), kSmallIcons[i]) << i;
-    EXPECT_COLOR(p.GetPixel(x + 6, 53), kSmallIcons[i]) << i;
-    EXPECT_COLOR(p.GetPixel(x, 47), kButton) << i;
-    EXPECT_COLOR(p.GetPixel(x + 7, 50), kButton) << i;
-  }
-}
-
-TEST_F(HomePreviewTest, IconStripAndCountFollowTheButtonRow) {
-  // Buttons wholly of their transparent colour: only their size shows, as
-  // the cells the icons are centred in (42 x 7 after scaling).
-  Picture("Windows/cells.bmp", gfx::Bitmap(60, 10, kMagenta));
-  // Without a button image a cell is the icon size + 2 wide and the icon size
-  // high, so icon i starts at x = 1 + i * (size + 2), y = 0.
-  struct Case {
-    std::string mru;
-    int size;  // after scaling
-    const gfx::Color* strip;
-    int drawn;
-    int firstLeft;
-    int cellWidth;
-  } cases[] = {
-      {"<mru icon-size=\"16\" max-buttons=\"8\" x=\"0\" y=\"0\"/>", 11, kSmallIcons, 5, 1, 13},
-      {"<mru icon-size=\"17\" max-buttons=\"2\" x=\"0\" y=\"0\"/>", 11, kSmallIcons, 2, 1, 13},
-      {"<mru icon-size=\"18\" max-buttons=\"3\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 3, 1, 14},
-      {"<mru icon-size=\"18\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 5, 1, 14},
-      {"<mru icon-size=\"18\" max-buttons=\"0\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 0, 1, 14},
-      {"<mru icon-size=\"18\" max-buttons=\"-3\" x=\"0\" y=\"0\"/>", 12, kLargeIcons, 0, 1, 14},
-      {"", 12, kLargeIcons, 0, 1, 14},  // no mru, no buttons
-      // Cells of 42 / 3 = 14 by 7: the 7-pixel icons start 3 pixels in.
-      {"<mru icon-size=\"10\" max-buttons=\"3\" x=\"0\" y=\"0\" button-image=\"cells.bmp\"/>", 7,
-       kSmallIcons, 3, 3, 14},
-  };
-  for (const Case& c : cases) {
-    gfx::Bitmap p = PreviewOf("<plugin height=\"40\">" + c.mru + "</plugin>");
-    for (int i = 0; i < 6; ++i) {
-      const int x = c.firstLeft + i * c.cellWidth;
-      const gfx::Color expected = i < c.drawn ? c.strip[i] : kSky;
-      EXPECT_COLOR(p.GetPixel(x + c.size / 2, c.size / 2), expected) << c.mru << " icon " << i;
-      EXPECT_COLOR(p.GetPixel(x + c.size - 1, c.size - 1), expected) << c.mru << " icon " << i;
-      EXPECT_COLOR(p.GetPixel(x, 0), kSky) << c.mru << " icon " << i;
-    }
-  }
-}
-
-TEST_F(HomePreviewTest, BrokenPluginPicturesAndMissingStripsAreLeftOut) {
-  phone_.WriteHostFile("Windows/bad.bmp", "BM nothing");
-  ui::Resources::Program().AddBitmap(kSmallIconStripBitmap, {});
-  gfx::Bitmap p = PreviewOf(
-      "<plugin height=\"40\"><background bgimage=\"bad.bmp\"/>"
-      "<mru icon-size=\"10\" button-image=\"bad.bmp\"/></plugin>"
-      "<plugin height=\"4000000000\"><mru icon-size=\"2000000000\" x=\"-2000000000\" "
-      "y=\"2000000000\" max-buttons=\"2000000000\"/></plugin>");
-  EXPECT_FALSE(HasInk(p, p.Bounds(), kSky));
-}
 
 TEST(ScrollThumbTopTest, FollowsTheSelectionAndSitsAtTheEndForTheLast) {
   struct Case {
@@ -316,7 +127,7 @@ TEST(ScrollThumbTopTest, FollowsTheSelectionAndSitsAtTheEndForTheLast) {
   }
 }
 
-class ThumbnailColumnTest : public HomePreviewTest {
+class ThumbnailColumnTest : public BrowserPainterTest {
  protected:
   static gfx::Color ThemeColour(int i) { return Rgb(20 * i, 100, 200 - 10 * i); }
 
@@ -448,7 +259,7 @@ TEST_F(ThumbnailColumnTest, RowsWithoutAPreviewKeepTheirBadgeAndFrame) {
   EXPECT_TRUE(HasInk(c, {0, 60, 120, 80}, gfx::kWhite));
 }
 
-TEST_F(HomePreviewTest, ComposedPreviewHasTitlePictureAndSoftKeyBar) {
+TEST_F(BrowserPainterTest, ComposedPreviewHasTitlePictureAndSoftKeyBar) {
   HomeLayout layout = Layout(
       "<title>Sun &amp; Sea</title><background bgimage=\"sky.bmp\"/><scheme>"
       "<color name=\"COLOR_BTNFACE\" value=\"#336699\"/>"
@@ -491,7 +302,7 @@ TEST_F(HomePreviewTest, ComposedPreviewHasTitlePictureAndSoftKeyBar) {
   EXPECT_GE(rightInk - leftInk + 1, titleFont.TextWidth(u"Sun & Sea") - 3);
 }
 
-TEST_F(HomePreviewTest, ComposedPreviewOfLayoutsWithoutAPicture) {
+TEST_F(BrowserPainterTest, ComposedPreviewOfLayoutsWithoutAPicture) {
   phone_.WriteHostFile("Windows/bad.bmp", "BM no");
   ui::Resources::Program().AddBitmap(kSoftKeyOverlayBitmap, {});
   struct Case {
@@ -518,7 +329,7 @@ TEST_F(HomePreviewTest, ComposedPreviewOfLayoutsWithoutAPicture) {
   gfx::Bitmap s(kPreviewWidth, kComposedHeight);
   gfx::Canvas dc(s);
   ASSERT_TRUE(preview_.ComposePreview(layout, dc));
-  EXPECT_COLOR(s.GetPixel(5, 165), kMissingColor);
+  EXPECT_COLOR(s.GetPixel(5, 165), common::kMissingColor);
 }
 
 // The whole browser painted by its dialog, as the screen shows it.
@@ -570,7 +381,7 @@ TEST_F(BrowserPaintTest, PreviewBesideTheThumbnails) {
   MakeThemes(3);
   gfx::Bitmap screen = Paint(1, 0);
 
-  HomePreview reference;
+  BrowserPainter reference;
   gfx::Bitmap composed(kPreviewWidth, kComposedHeight, gfx::kWhite);
   gfx::Canvas dc(composed);
   ASSERT_TRUE(reference.ComposePreview(themes_[1], dc));
