@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/os/find_file.h"
+#include "platform/os/text.h"
 
 namespace common {
 
@@ -37,13 +37,11 @@ int FileFinder::Search(std::u16string_view pattern, int depth) {
       continue;
     }
     if (descend && !mask.Matches(entry.name)) continue;
-    Node* node = new Node;
-    node->file.path.reserve(folderPart.size() + 1 + entry.name.size());
-    node->file.path.append(folderPart).append(1, u'\\').append(entry.name);
-    node->file.name = std::move(entry.name);
-    node->next = head_;
-    head_ = node;
-    ++count;
+    FoundFile file;
+    file.path.reserve(folderPart.size() + 1 + entry.name.size());
+    file.path.append(folderPart).append(1, u'\\').append(entry.name);
+    file.name = std::move(entry.name);
+    if (Add(std::move(file))) ++count;
   }
   total_ += count;
   // The cursor still rests on the same result, now further from the front.
@@ -57,6 +55,66 @@ int FileFinder::Search(std::u16string_view pattern, int depth) {
       count += Search(subPattern, depth == -1 ? -1 : depth - 1);
     }
   }
+  return count;
+}
+
+bool FileFinder::Add(FoundFile file) {
+  if (eachFileOnce_ && !seen_.insert(os::ToLowerCase(file.path)).second) return false;
+  Node* node = new Node;
+  node->file = std::move(file);
+  node->next = head_;
+  head_ = node;
+  return true;
+}
+
+void FileFinder::Walk(std::u16string_view folder, std::span<const os::Wildcard> masks, int depth,
+                      os::FindDetail detail, std::vector<std::vector<FoundFile>>& found) const {
+  // Links to folders are not followed, as in Search.
+  if (detail == os::FindDetail::kFull) detail = os::FindDetail::kAttributes;
+  os::FindFile listing(std::u16string(folder) + u"*", detail);
+  std::vector<std::u16string> subfolders;
+  std::u16string lowered;
+  os::FindData entry;
+  while (listing.Next(entry)) {
+    if (entry.attributes & os::kAttrDirectory) {
+      if (depth != 0 && !(entry.attributes & os::kAttrReparsePoint))
+        subfolders.push_back(std::move(entry.name));
+      continue;
+    }
+    lowered = os::ToLowerCase(entry.name);
+    for (size_t i = 0; i < masks.size(); ++i) {
+      if (!masks[i].MatchesLowered(lowered)) continue;
+      FoundFile file;
+      file.path.reserve(folder.size() + entry.name.size());
+      file.path.append(folder).append(entry.name);
+      file.name = entry.name;
+      file.attributes = detail == os::FindDetail::kKindOnly ? 0 : entry.attributes;
+      found[i].push_back(std::move(file));
+    }
+  }
+  std::u16string inner;
+  for (const std::u16string& name : subfolders) {
+    inner.assign(folder).append(name).append(1, u'\\');
+    Walk(inner, masks, depth == -1 ? -1 : depth - 1, detail, found);
+  }
+}
+
+int FileFinder::SearchEach(std::u16string_view folder,
+                           std::span<const std::u16string_view> patterns, int depth,
+                           os::FindDetail detail) {
+  if (folder.empty() || folder.back() != u'\\' || patterns.empty()) return 0;
+  std::vector<os::Wildcard> masks;
+  masks.reserve(patterns.size());
+  for (std::u16string_view pattern : patterns) masks.emplace_back(pattern);
+  std::vector<std::vector<FoundFile>> found(patterns.size());
+  Walk(folder, masks, depth < -1 ? 0 : depth, detail, found);
+
+  int count = 0;
+  for (std::vector<FoundFile>& files : found) {
+    for (FoundFile& file : files) count += Add(std::move(file)) ? 1 : 0;
+  }
+  total_ += count;
+  if (cursor_) cursorIndex_ += count;
   return count;
 }
 
@@ -81,6 +139,7 @@ void FileFinder::Clear() {
     head_ = next;
   }
   total_ = 0;
+  seen_.clear();
   cursor_ = nullptr;
   cursorIndex_ = -1;
 }

@@ -1,9 +1,7 @@
 #include "wallpaper/wallpaper_dialog.h"
 
 #include <array>
-#include <map>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/provisioning_requests.h"
@@ -32,34 +30,6 @@ namespace {
 constexpr std::array<std::u16string_view, 3> kPictureKinds = {u"*.gif", u"*.jpg", u"*.bmp"};
 constexpr int kAllSubfolders = -1;
 constexpr uint32_t kSystemAttribute = 0x4;
-
-// The attributes of found files, read a folder at a time: one listing of a
-// folder answers for all of its pictures, where asking for each file alone
-// would cost a look-up of its path and of its stored attributes every time.
-class FolderAttributes {
- public:
-  // os::kInvalidAttributes when the file is not there (any more).
-  uint32_t Of(const common::FoundFile& file) {
-    const std::u16string folder = common::FolderOf(file.path);
-    auto found = folders_.find(folder);
-    if (found == folders_.end()) found = folders_.emplace(folder, List(folder)).first;
-    const auto entry = found->second.find(file.name);
-    return entry == found->second.end() ? os::kInvalidAttributes : entry->second;
-  }
-
- private:
-  using Names = std::unordered_map<std::u16string, uint32_t>;
-
-  static Names List(const std::u16string& folder) {
-    Names names;
-    os::FindFile listing(folder + u"*", os::FindDetail::kAttributes);
-    os::FindData data;
-    while (listing.Next(data)) names.emplace(data.name, data.attributes);
-    return names;
-  }
-
-  std::map<std::u16string, Names> folders_;
-};
 
 }  // namespace
 
@@ -114,23 +84,19 @@ void WallpaperDialog::Initialise() {
 
 void WallpaperDialog::SearchAndFill() {
   ui::SetCursor(ui::IDC_WAIT);
-  const std::u16string applicationData = common::ApplicationDataFolder();
-  const std::u16string windows = common::PersistentWindowsFolder();
-  const std::u16string card = common::StorageCardRoot();
-  for (std::u16string_view kind : kPictureKinds) {
-    finder_.Search(applicationData + u"Home\\" + std::u16string(kind), 0);
-  }
-  for (std::u16string_view kind : kPictureKinds) finder_.Search(windows + std::u16string(kind), 0);
+  // Each place is walked once for the three kinds, the attributes coming
+  // with the listing. The persistent Windows folder is often the phone's
+  // Windows folder itself: a picture found twice is listed where it was
+  // found first.
+  constexpr auto kDetail = os::FindDetail::kAttributes;
+  finder_.KeepEachFileOnce();
+  finder_.SearchEach(common::ApplicationDataFolder() + u"Home\\", kPictureKinds, 0, kDetail);
+  finder_.SearchEach(common::PersistentWindowsFolder(), kPictureKinds, 0, kDetail);
   // Without a card there is no card to search: a bare pattern would walk the
   // whole phone and list every picture of every program.
-  if (!card.empty()) {
-    for (std::u16string_view kind : kPictureKinds) {
-      finder_.Search(card + std::u16string(kind), kAllSubfolders);
-    }
-  }
-  for (std::u16string_view kind : kPictureKinds) {
-    finder_.Search(u"\\Windows\\" + std::u16string(kind), 0);
-  }
+  const std::u16string card = common::StorageCardRoot();
+  if (!card.empty()) finder_.SearchEach(card, kPictureKinds, kAllSubfolders, kDetail);
+  finder_.SearchEach(u"\\Windows\\", kPictureKinds, 0, kDetail);
   ui::SetCursor(ui::IDC_APPSTARTING);
 
   const int imageCount = document_.ImageCount();
@@ -139,12 +105,10 @@ void WallpaperDialog::SearchAndFill() {
   for (int i = 0; i < imageCount; ++i) images.push_back(document_.Image(i));
   std::vector<bool> matched(images.size(), false);
 
-  FolderAttributes folders;
   const int found = finder_.ResultCount();
   for (int index = 0; index < found; ++index) {
     const common::FoundFile& file = finder_.Result(index);
-    const uint32_t attributes = folders.Of(file);
-    if (attributes == os::kInvalidAttributes || (attributes & kSystemAttribute)) continue;
+    if (file.attributes & kSystemAttribute) continue;
     const int row = list_.AddItem(file.name, file.path, 0);
     if (row < 0) continue;
     for (size_t i = 0; i < images.size(); ++i) {

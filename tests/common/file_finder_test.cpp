@@ -115,3 +115,62 @@ TEST_F(FileFinderTest, ResultWalksEitherWayAndStaysRightAcrossSearches) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::u16string> Names(const common::FileFinder& finder) {
+  std::vector<std::u16string> names;
+  for (int i = 0; i < finder.ResultCount(); ++i) names.push_back(finder.Result(i).name);
+  return names;
+}
+
+}  // namespace
+
+TEST_F(FileFinderTest, SearchEachGivesWhatOneSearchPerPatternGives) {
+  Files({"T/b.gif", "T/a.JPG", "T/c.bmp", "T/x.txt", "T/Sub/d.gif", "T/Sub/e.jpg",
+         "T/Sub/Deep/f.bmp", "T/Sub/Deep/g.gif", "T/A2/h.jpg", "T/k.gif.jpg"});
+  phone_.MakeHostFolder("T/folder.gif");
+  const std::u16string_view patterns[] = {u"*.gif", u"*.jpg", u"*.bmp"};
+  for (int depth : {0, 1, -1}) {
+    SCOPED_TRACE(depth);
+    common::FileFinder apart;
+    int apartCount = 0;
+    for (std::u16string_view pattern : patterns)
+      apartCount += apart.Search(u"\\T\\" + std::u16string(pattern), depth);
+    common::FileFinder together;
+    EXPECT_EQ(together.SearchEach(u"\\T\\", patterns, depth), apartCount);
+    EXPECT_EQ(together.ResultCount(), apartCount);
+    EXPECT_EQ(Paths(together), Paths(apart));
+    EXPECT_EQ(Names(together), Names(apart));
+  }
+}
+
+TEST_F(FileFinderTest, SearchEachCarriesTheListingsAttributesWhenAsked) {
+  Files({"T/plain.gif", "T/system.gif", "T/hidden.jpg"});
+  ASSERT_TRUE(os::SetFileAttributes(u"\\T\\system.gif", os::kAttrSystem));
+  ASSERT_TRUE(os::SetFileAttributes(u"\\T\\hidden.jpg", os::kAttrHidden));
+  const std::u16string_view patterns[] = {u"*.gif", u"*.jpg"};
+  EXPECT_EQ(finder_.SearchEach(u"\\T\\", patterns, 0, os::FindDetail::kAttributes), 3);
+  std::vector<std::pair<std::u16string, uint32_t>> found;
+  for (int i = 0; i < finder_.ResultCount(); ++i)
+    found.emplace_back(finder_.Result(i).name, finder_.Result(i).attributes);
+  EXPECT_EQ(found,
+            (std::vector<std::pair<std::u16string, uint32_t>>{{u"hidden.jpg", os::kAttrHidden},
+                                                              {u"system.gif", os::kAttrSystem},
+                                                              {u"plain.gif", os::kAttrNormal}}));
+}
+
+TEST_F(FileFinderTest, KeepingEachFileOnceLeavesTheFirstFindingInItsPlace) {
+  Files({"Windows/a.gif", "Windows/b.gif", "Pics/c.gif"});
+  const std::u16string_view gif[] = {u"*.gif"};
+  finder_.KeepEachFileOnce();
+  EXPECT_EQ(finder_.SearchEach(u"\\Windows\\", gif, 0), 2);
+  EXPECT_EQ(finder_.Search(u"\\Pics\\*.gif", 0), 1);
+  // The same folder again, spelt another way: nothing new.
+  EXPECT_EQ(finder_.SearchEach(u"\\WINDOWS\\", gif, 0), 0);
+  EXPECT_EQ(finder_.Search(u"\\windows\\*.gif", 0), 0);
+  EXPECT_EQ(Paths(finder_), (std::vector<std::u16string>{u"\\Pics\\c.gif", u"\\Windows\\b.gif",
+                                                         u"\\Windows\\a.gif"}));
+  finder_.Clear();
+  EXPECT_EQ(finder_.Search(u"\\windows\\*.gif", 0), 2);
+}

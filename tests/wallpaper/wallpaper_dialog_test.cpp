@@ -174,8 +174,8 @@ TEST(PreviewPlace, FitsTheImageBox) {
 }
 
 TEST_F(WallpaperDialogTest, ListsWhatTheSearchFoundSortedAndTicksTheDocumentsPictures) {
-  // plain.bmp is found by both of the \Windows patterns; it is listed twice
-  // and ticks only one entry although the document names it twice.
+  // plain.bmp is found by both of the \Windows patterns; it is listed once
+  // and ticks that one entry although the document names it three times.
   WriteSettings(Settings(30, false, {kWide, kPlain, kPlain, kPlain, u"\\gone.gif"}));
   ProbedDialog dialog;
   const int run = Open(dialog);
@@ -185,16 +185,16 @@ TEST_F(WallpaperDialogTest, ListsWhatTheSearchFoundSortedAndTicksTheDocumentsPic
     names.push_back(dialog.list().GetItemText(row));
     if (dialog.list().GetItemHidden(row) == kPlain) tickedPlain += dialog.list().IsChecked(row);
   }
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"broken.jpg", u"plain.bmp", u"plain.bmp",
-                                                u"small.bmp", u"wide.bmp"}));
-  EXPECT_EQ(tickedPlain, 2);
+  EXPECT_EQ(names,
+            (std::vector<std::u16string>{u"broken.jpg", u"plain.bmp", u"small.bmp", u"wide.bmp"}));
+  EXPECT_EQ(tickedPlain, 1);
   EXPECT_TRUE(dialog.list().IsChecked(RowOf(dialog, kWide)));
   EXPECT_FALSE(dialog.list().IsChecked(RowOf(dialog, kSmall)));
   EXPECT_EQ(dialog.list().SelectedRow(), 0);
   EXPECT_EQ(driver_.FocusedWindow(), dialog.list().window());
-  EXPECT_EQ(driver_.Caption(), u"Обои (3)");
-  EXPECT_TRUE(ShowsText(kPositionText, u"1 из 5 изображений"));
-  EXPECT_TRUE(ShowsText(kSelectedCountText, u"3 изображений выбрано"));
+  EXPECT_EQ(driver_.Caption(), u"Обои (2)");
+  EXPECT_TRUE(ShowsText(kPositionText, u"1 из 4 изображений"));
+  EXPECT_TRUE(ShowsText(kSelectedCountText, u"2 изображений выбрано"));
   driver_.Press(ui::VK_TBACK);
   EXPECT_EQ(driver_.Finish(run), 2);
 }
@@ -375,7 +375,7 @@ TEST_F(WallpaperDialogTest, AnUnreadableSettingsFileIsReportedAndNothingIsTicked
   EXPECT_EQ(box.window.Owner(), dialog.window());
   ASSERT_TRUE(ui::AnswerMessageBox(driver_, ui::IDOK));
   driver_.PumpUntilIdle();
-  EXPECT_EQ(dialog.list().RowCount(), 5);
+  EXPECT_EQ(dialog.list().RowCount(), 4);
   EXPECT_EQ(driver_.Caption(), u"Обои (0)");
   driver_.Press(ui::VK_RETURN);
   driver_.Press(ui::VK_TSOFT1);  // Accept: the file cannot be saved, and is not made
