@@ -77,11 +77,14 @@ bool SlideshowDocument::Load(std::u16string_view path) {
 
   XmlNode backgrounds = slideShow.SelectNode(u"backgrounds");
   if (!backgrounds.IsValid()) return false;
-  const common::XmlNodeList* children = backgrounds.Children();
+  // Only the background elements are pictures: a comment, text or another
+  // element among them is no entry (an empty one would remove the
+  // background at its step of the slideshow).
+  const common::XmlNodeList entries = backgrounds.SelectNodes(u"background");
   std::vector<std::u16string> paths;
-  int count = children ? children->Count() : 0;
-  paths.reserve(count);
-  for (int i = 0; i < count; ++i) paths.push_back(Text(children->Item(i), u"image"));
+  const int count = entries.Count();
+  paths.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) paths.push_back(Text(entries.Item(i), u"image"));
   images_.Replace(std::move(paths));
   return true;
 }

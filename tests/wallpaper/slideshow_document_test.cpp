@@ -72,7 +72,7 @@ TEST_F(SlideshowDocumentTest, NewDocumentHoldsTheDefaults) {
 TEST_F(SlideshowDocumentTest, ReadsSetupAndImages) {
   Write(SetupXml("length=\"15\" visible=\"2\"", "visible=\"1\" size=\"640,480\"") +
         "<backgrounds><background image=\"\\My Documents\\a.jpg\"/><background/>"
-        "<picture image=\"\\Temp\\c.gif\"/></backgrounds>");
+        "<background image=\"\\Temp\\c.gif\"/></backgrounds>");
   SlideshowDocument document;
   ASSERT_TRUE(document.Load(kPath));
   EXPECT_EQ(document.Setup(), (SlideshowSetup{true, 15, true, {640, 480}}));
@@ -82,6 +82,32 @@ TEST_F(SlideshowDocumentTest, ReadsSetupAndImages) {
   EXPECT_EQ(document.Image(2), u"\\Temp\\c.gif");
   EXPECT_EQ(document.Image(3), u"");
   EXPECT_EQ(document.Image(-1), u"");
+}
+
+TEST_F(SlideshowDocumentTest, OnlyBackgroundElementsAreEntries) {
+  struct Case {
+    const char* what;
+    std::string backgrounds;
+  } cases[] = {
+      {"a comment", "<background image=\"a.jpg\"/><!-- b.jpg --><background image=\"c.jpg\"/>"},
+      {"text", "\n  <background image=\"a.jpg\"/>stray\n  <background image=\"c.jpg\"/>\n"},
+      {"other elements",
+       "<picture image=\"x.gif\"/><background image=\"a.jpg\"/>"
+       "<Background image=\"y.gif\"/><background image=\"c.jpg\"/><b/>"},
+      {"a processing instruction",
+       "<background image=\"a.jpg\"/><?note x?>"
+       "<background image=\"c.jpg\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(SetupXml("length=\"15\" visible=\"1\"", "visible=\"1\" size=\"1,2\"") + "<backgrounds>" +
+          c.backgrounds + "</backgrounds>");
+    SlideshowDocument document;
+    ASSERT_TRUE(document.Load(kPath));
+    ASSERT_EQ(document.ImageCount(), 2);
+    EXPECT_EQ(document.Image(0), u"a.jpg");
+    EXPECT_EQ(document.Image(1), u"c.jpg");
+  }
 }
 
 TEST_F(SlideshowDocumentTest, SetupValuesAreParsedAsTheCLibraryDoes) {

@@ -103,6 +103,22 @@ TEST_F(SlideshowStepTest, NextPictureAfterTheCurrentBackground) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(SlideshowStepTest, ACommentAmongThePicturesIsNoStep) {
+  const std::u16string a = u"\\Windows\\a.jpg", b = u"\\Windows\\b.jpg";
+  std::string xml = Settings(false, 15, {a, b});
+  const std::string second = "<background image=\"\\Windows\\b.jpg\"/>";
+  xml.insert(xml.find(second), "<!-- the old picture --><picture image=\"\"/>\n");
+  phone_.WriteHostFile(kSettings, xml);
+  // A whole cycle from a: b, then a again; no step removes the background.
+  SetBackground(&a);
+  std::vector<std::u16string> shown;
+  for (int step = 0; step < 4; ++step) {
+    EXPECT_EQ(Step(), 0);
+    shown.push_back(common::GetHomeBackground());
+  }
+  EXPECT_EQ(shown, (std::vector<std::u16string>{b, a, b, a}));
+}
+
 TEST_F(SlideshowStepTest, RegistersTheNextStepOneIntervalLater) {
   phone_.WriteHostFile(kSettings, Settings(true, 15, {u"\\a.jpg", u"\\b.jpg"}));
   // A run left over from before is replaced, not joined.
