@@ -7,9 +7,9 @@ namespace common {
 
 namespace {
 
-// The file as text: UTF-16 when it starts with a byte-order mark of either
-// order, UTF-8 otherwise (its own mark skipped). What the file's declaration
-// says plays no part: the text reaches the parser already decoded.
+// The file as text, decoded as Load decodes it: by its byte-order mark, by
+// the 8-bit set its declaration names, or as UTF-8. The text reaches the
+// parser already decoded.
 bool ReadText(std::u16string_view path, std::u16string& text) {
   os::File file = os::File::OpenForRead(path);
   if (!file.IsOpen()) return false;
@@ -22,23 +22,7 @@ bool ReadText(std::u16string_view path, std::u16string& text) {
     bytes.append(block, static_cast<size_t>(got));
   }
   file.Close();
-
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  bool little = bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE;
-  bool big = bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF;
-  if (little || big) {
-    text.clear();
-    text.reserve(bytes.size() / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      unsigned hi = little ? byte(i + 1) : byte(i);
-      unsigned lo = little ? byte(i) : byte(i + 1);
-      text.push_back(static_cast<char16_t>(hi << 8 | lo));
-    }
-    return true;
-  }
-  std::string_view utf8(bytes);
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-  text = os::FromUtf8(utf8);
+  text = xml::DecodeDocumentBytes(bytes);
   return true;
 }
 

@@ -54,11 +54,11 @@ ParseResult Failure(ParseStatus status, std::string description, const std::stri
   return result;
 }
 
-bool StartsWith(const std::string& bytes, const char* prefix) {
-  return bytes.compare(0, std::strlen(prefix), prefix) == 0;
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+  return bytes.substr(0, prefix.size()) == prefix;
 }
 
-std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
+std::u16string FromUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string wide;
   wide.reserve((bytes.size() - 2) / 2);
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -66,17 +66,17 @@ std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
     auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
     wide.push_back(static_cast<char16_t>(hi << 8 | lo));
   }
-  return os::ToUtf8(wide);
+  return wide;
 }
 
-std::string Latin1ToUtf8(const std::string& bytes) {
+std::u16string FromLatin1(std::string_view bytes) {
   std::u16string wide(bytes.size(), u'\0');
   for (size_t i = 0; i < bytes.size(); ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
-  return os::ToUtf8(wide);
+  return wide;
 }
 
 // The encoding an 8-bit file's declaration names, lower case; "" without one.
-std::string DeclaredEncoding(const std::string& bytes) {
+std::string DeclaredEncoding(std::string_view bytes) {
   if (!StartsWith(bytes, "<?xml")) return {};
   size_t end = bytes.find("?>");
   if (end == std::string::npos) return {};
@@ -90,7 +90,7 @@ std::string DeclaredEncoding(const std::string& bytes) {
   char quote = bytes[at++];
   size_t close = bytes.find(quote, at);
   if (close == std::string::npos || close > end) return {};
-  std::string name = bytes.substr(at, close - at);
+  std::string name(bytes.substr(at, close - at));
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -183,19 +183,54 @@ ParseResult Document::ParseOwned(std::string text) {
   return result;
 }
 
+namespace {
+
+// How a document file's bytes are to be read.
+enum class Encoding { kUtf8, kUtf8WithMark, kUtf16Little, kUtf16Big, kCp1251, kLatin1 };
+
+Encoding EncodingOf(std::string_view bytes) {
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) return Encoding::kUtf8WithMark;
+  if (StartsWith(bytes, "\xFF\xFE")) return Encoding::kUtf16Little;
+  if (StartsWith(bytes, "\xFE\xFF")) return Encoding::kUtf16Big;
+  const std::string declared = DeclaredEncoding(bytes);
+  if (declared == "windows-1251" || declared == "cp1251") return Encoding::kCp1251;
+  if (declared == "iso-8859-1" || declared == "latin1") return Encoding::kLatin1;
+  return Encoding::kUtf8;
+}
+
+}  // namespace
+
+std::u16string DecodeDocumentBytes(std::string_view bytes) {
+  switch (EncodingOf(bytes)) {
+    case Encoding::kUtf8WithMark:
+      return os::FromUtf8(bytes.substr(3));
+    case Encoding::kUtf16Little:
+      return FromUtf16(bytes, false);
+    case Encoding::kUtf16Big:
+      return FromUtf16(bytes, true);
+    case Encoding::kCp1251:
+      return os::FromCp1251(bytes);
+    case Encoding::kLatin1:
+      return FromLatin1(bytes);
+    case Encoding::kUtf8:
+      break;
+  }
+  return os::FromUtf8(bytes);
+}
+
 ParseResult Document::ParseBytes(std::string bytes) {
   try {
-    if (StartsWith(bytes, "\xEF\xBB\xBF")) return ParseOwned(std::move(bytes.erase(0, 3)));
-    if (StartsWith(bytes, "\xFF\xFE")) return ParseOwned(Utf16ToUtf8(bytes, false));
-    if (StartsWith(bytes, "\xFE\xFF")) return ParseOwned(Utf16ToUtf8(bytes, true));
-    std::string encoding = DeclaredEncoding(bytes);
-    if (encoding == "windows-1251" || encoding == "cp1251")
-      return ParseOwned(os::ToUtf8(os::FromCp1251(bytes)));
-    if (encoding == "iso-8859-1" || encoding == "latin1") return ParseOwned(Latin1ToUtf8(bytes));
+    switch (EncodingOf(bytes)) {
+      case Encoding::kUtf8:
+        return ParseOwned(std::move(bytes));
+      case Encoding::kUtf8WithMark:
+        return ParseOwned(std::move(bytes.erase(0, 3)));
+      default:
+        return ParseOwned(os::ToUtf8(DecodeDocumentBytes(bytes)));
+    }
   } catch (const std::bad_alloc&) {
     return Failure(ParseStatus::kOutOfMemory, "out of memory");
   }
-  return ParseOwned(std::move(bytes));
 }
 
 ParseResult Document::Load(std::u16string_view phonePath) {

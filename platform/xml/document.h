@@ -47,6 +47,11 @@ struct ParseResult {
   explicit operator bool() const { return ok(); }
 };
 
+// A document file's bytes as text, decoded as ParseBytes decodes them: UTF-16
+// by its byte-order mark, 8-bit text by the set its declaration names, UTF-8
+// otherwise (its byte-order mark dropped).
+std::u16string DecodeDocumentBytes(std::string_view bytes);
+
 class Document {
  public:
   Document();

@@ -292,4 +292,41 @@ TEST_F(XmlDocumentFiles, Utf16WithMarkLoadsBothWays) {
   EXPECT_EQ(viaText.GetXml(), loaded.GetXml());
 }
 
+TEST_F(XmlDocumentFiles, LoadViaTextReadsEveryEncodingLoadReads) {
+  const std::u16string title = u"\u0422\u0435\u043c\u0430 \u00ab1\u00bb";  // Тема «1»
+  const std::u16string body =
+      u"<menu><image normal=\"" + title + u".gif\"/><t>" + title + u"</t></menu>";
+  auto utf16 = [](const std::u16string& text, bool big) {
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : text) {
+      const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+      bytes += big ? hi : lo;
+      bytes += big ? lo : hi;
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + os::ToUtf8(body)},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + os::ToUtf8(body)},
+      {"UTF-16, little end first", utf16(u"<?xml version=\"1.0\"?>" + body, false)},
+      {"UTF-16, big end first", utf16(body, true)},
+      {"declared windows-1251",
+       "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n" + os::ToCp1251(body)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    phone_.WriteHostFile("Program Files/menu.xml", c.bytes);
+    XmlDocument loaded, viaText;
+    ASSERT_TRUE(loaded.Load(u"\\Program Files\\menu.xml"));
+    ASSERT_TRUE(viaText.LoadViaText(u"\\Program Files\\menu.xml"));
+    EXPECT_EQ(viaText.GetXml(), loaded.GetXml());
+    XmlNode menu = viaText.Root()->SelectNode(u"menu");
+    EXPECT_EQ(menu.SelectNode(u"t").GetText(), title);
+    EXPECT_EQ(menu.SelectNode(u"image").Attribute(u"normal").GetValueOrEmpty(), title + u".gif");
+  }
+}
+
 }  // namespace
