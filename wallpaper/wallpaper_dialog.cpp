@@ -168,7 +168,7 @@ void WallpaperDialog::Paint() {
   dc.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
   dc.SetTextColor(kPreviewTextColour);
   const int ticked = TickedCount();
-  constexpr unsigned kFlags = gfx::DT_LEFT | gfx::DT_TOP;
+  constexpr unsigned kFlags = kPreviewTextFlags;
   dc.DrawText(os::Format(ui::LoadString(kSizeString), w, h), kSizeText, kFlags);
   dc.DrawText(os::Format(ui::LoadString(kPositionString), selected + 1, list_.RowCount()),
               kPositionText, kFlags);

@@ -11,6 +11,7 @@
 #include "common/file_finder.h"
 #include "common/full_screen_dialog.h"
 #include "common/numbered_list.h"
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/rect.h"
 #include "platform/ui/image_list.h"
 #include "wallpaper/slideshow_document.h"
@@ -20,9 +21,13 @@ namespace wallpaper {
 // In dialog client pixels.
 inline constexpr gfx::Rect kPreviewArea{0, 109, 176, 180};
 inline constexpr gfx::Rect kImageBox{4, 112, 68, 177};
-inline constexpr gfx::Rect kSizeText{72, 114, 175, 134};
-inline constexpr gfx::Rect kPositionText{72, 136, 175, 156};
-inline constexpr gfx::Rect kSelectedCountText{72, 158, 175, 178};
+// The texts beside the image box, one below the other: the size on one
+// line, the position and the ticked count on up to two lines each, so that
+// "6000 * 4000" and "2025 из 2025 изображений" show whole.
+inline constexpr gfx::Rect kSizeText{72, 112, 175, 125};
+inline constexpr gfx::Rect kPositionText{72, 125, 175, 151};
+inline constexpr gfx::Rect kSelectedCountText{72, 151, 175, 177};
+inline constexpr unsigned kPreviewTextFlags = gfx::DT_LEFT | gfx::DT_TOP | gfx::DT_WORDBREAK;
 
 inline constexpr gfx::Color kPreviewAreaColour = gfx::Rgb(252, 249, 224);
 inline constexpr gfx::Color kImageBoxColour = gfx::Rgb(192, 192, 192);

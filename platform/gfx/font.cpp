@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -16,7 +18,11 @@
 namespace gfx {
 namespace {
 
-constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+// The phone's system font: a face with the system font's metrics, regular
+// and bold, with Cyrillic.
+constexpr const char* kSystemFaceRegular = "/usr/share/wine/fonts/tahoma.ttf";
+constexpr const char* kSystemFaceBold = "/usr/share/wine/fonts/tahomabd.ttf";
 // The size the phone picks for a font asked with height 0.
 constexpr int kDefaultEmHeight = 12;
 // Beyond this a glyph's mask would be megabytes; nothing on a 176-pixel
@@ -26,6 +32,8 @@ constexpr int kMaxPixelHeight = 512;
 // the last font goes so that a font made per paint finds its glyphs still
 // rendered. Only this many are kept.
 constexpr size_t kMaxKeptFaces = 32;
+// Slant of a face that has no italic of its own: x += y * 0.2.
+constexpr FT_Fixed kObliqueShear = 0x3333;
 
 // FreeType's library object is not thread-safe for creating and destroying
 // faces; each face guards its own glyph loading.
@@ -43,71 +51,129 @@ FT_Library Library() {
   return library;
 }
 
-std::string FontFile(FontFamily family, std::u16string_view face, bool bold, bool italic) {
+struct SystemFaceFiles {
+  std::mutex mutex;
+  std::string regular = kSystemFaceRegular;
+  std::string bold = kSystemFaceBold;
+  // Files already reported as unusable, so that each is reported once.
+  std::set<std::string> reported;
+};
+
+SystemFaceFiles& SystemFaces() {
+  static SystemFaceFiles files;
+  return files;
+}
+
+enum class FaceKind { kSans, kSerif, kMono };
+
+FaceKind KindOf(FontFamily family, std::u16string_view face) {
   std::u16string name = os::ToLowerCase(face);
   auto has = [&](std::u16string_view part) { return name.find(part) != std::u16string::npos; };
-  enum { kSans, kSerif, kMono } kind = kSans;
-  if (has(u"mono") || has(u"courier") || has(u"console")) {
-    kind = kMono;
-  } else if (!name.empty() && (has(u"serif") || has(u"times") || has(u"roman")) && !has(u"sans")) {
-    kind = kSerif;
-  } else if (name.empty()) {
-    if (family == FontFamily::kRoman) kind = kSerif;
-    if (family == FontFamily::kModern) kind = kMono;
+  if (has(u"mono") || has(u"courier") || has(u"console")) return FaceKind::kMono;
+  if (!name.empty()) {
+    return (has(u"serif") || has(u"times") || has(u"roman")) && !has(u"sans") ? FaceKind::kSerif
+                                                                              : FaceKind::kSans;
   }
-  std::string file = kFontFolder;
-  switch (kind) {
-    case kSans:
-      file += "DejaVuSans";
-      if (bold || italic) file += "-";
-      if (bold) file += "Bold";
-      if (italic) file += "Oblique";
-      break;
-    case kMono:
-      file += "DejaVuSansMono";
-      if (bold || italic) file += "-";
-      if (bold) file += "Bold";
-      if (italic) file += "Oblique";
-      break;
-    case kSerif:
-      file += "DejaVuSerif";
-      if (bold || italic) file += "-";
-      if (bold) file += "Bold";
-      if (italic) file += "Italic";
-      break;
-  }
+  if (family == FontFamily::kRoman) return FaceKind::kSerif;
+  if (family == FontFamily::kModern) return FaceKind::kMono;
+  return FaceKind::kSans;
+}
+
+std::string DejaVuFile(FaceKind kind, bool bold, bool italic) {
+  std::string file = kDejaVuFolder;
+  file += kind == FaceKind::kMono    ? "DejaVuSansMono"
+          : kind == FaceKind::kSerif ? "DejaVuSerif"
+                                     : "DejaVuSans";
+  if (bold || italic) file += "-";
+  if (bold) file += "Bold";
+  if (italic) file += kind == FaceKind::kSerif ? "Italic" : "Oblique";
   return file + ".ttf";
+}
+
+// What a font is drawn with: its own face file and the file that supplies
+// the characters that face lacks.
+struct FaceFiles {
+  std::string primary;
+  std::string fallback;
+  bool synthesiseItalic = false;
+};
+
+FaceFiles FilesFor(FontFamily family, std::u16string_view face, bool bold, bool italic) {
+  const FaceKind kind = KindOf(family, face);
+  FaceFiles files;
+  files.fallback = DejaVuFile(kind, bold, italic);
+  if (kind == FaceKind::kSans) {
+    SystemFaceFiles& system = SystemFaces();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    files.primary = bold ? system.bold : system.regular;
+    // The system face has no italic; its upright glyphs are slanted.
+    files.synthesiseItalic = italic;
+  } else {
+    files.primary = files.fallback;
+  }
+  return files;
+}
+
+// Says once per file that it cannot be used and what draws instead.
+void ReportUnusableFace(const std::string& file, const std::string& instead) {
+  SystemFaceFiles& system = SystemFaces();
+  {
+    std::lock_guard<std::mutex> lock(system.mutex);
+    if (!system.reported.insert(file).second) return;
+  }
+  std::fprintf(stderr, "fonts: %s is missing or damaged; text is drawn with %s\n", file.c_str(),
+               instead.c_str());
+}
+
+// Opens a scalable face; null when the file is missing, damaged or not an
+// outline font. The caller holds the library lock.
+FT_Face OpenFace(const std::string& file) {
+  FT_Library library = Library();
+  FT_Face face = nullptr;
+  if (!library || FT_New_Face(library, file.c_str(), 0, &face) != 0) return nullptr;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM <= 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  return face;
 }
 
 }  // namespace
 
 class FontFace {
  public:
-  // height as Font takes it; the face is unusable (ok() false) when the file
-  // does not load.
-  FontFace(const std::string& file, int height) {
+  // height as Font takes it; the face is unusable (ok() false) when neither
+  // file loads.
+  FontFace(const FaceFiles& files, int height) {
     std::lock_guard<std::mutex> lock(LibraryMutex());
-    FT_Library library = Library();
-    if (!library || FT_New_Face(library, file.c_str(), 0, &face_) != 0) {
-      face_ = nullptr;
-      return;
+    face_ = OpenFace(files.primary);
+    if (files.fallback != files.primary) fallback_ = OpenFace(files.fallback);
+    if (!face_) {
+      if (!fallback_) return;
+      ReportUnusableFace(files.primary, files.fallback);
+      std::swap(face_, fallback_);
     }
-    if (!FT_IS_SCALABLE(face_)) {
-      DropFace();
-      return;
-    }
-    int upem = face_->units_per_EM;
+    const int upem = face_->units_per_EM;
+    // A font asked by its character height (negative) sets its lines by the
+    // face's typographic ascender, descender and line gap, which for the
+    // system face add up to the em: a font of -13 sets lines 13 pixels
+    // apart, the dialogs' 13-pixel base unit. A font asked by its cell
+    // (positive) fits the face's whole ink, marks over capitals included,
+    // into that cell, as the phone does.
     int ascentUnits = face_->ascender;
     int descentUnits = -face_->descender;
     if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
-      if (os2->usWinAscent + os2->usWinDescent > 0) {
+      if (height < 0 && os2->sTypoAscender - os2->sTypoDescender > 0) {
+        ascentUnits = os2->sTypoAscender + std::max<int>(0, os2->sTypoLineGap);
+        descentUnits = -os2->sTypoDescender;
+      } else if (height > 0 && os2->usWinAscent + os2->usWinDescent > 0) {
         ascentUnits = os2->usWinAscent;
         descentUnits = os2->usWinDescent;
       }
       averageUnits_ = os2->xAvgCharWidth;
     }
-    if (upem <= 0 || ascentUnits + descentUnits <= 0) {
-      DropFace();
+    if (ascentUnits + descentUnits <= 0) {
+      DropFaces();
       return;
     }
     // Size in 1/64 pixel: an em of -height, or a cell of height.
@@ -115,16 +181,25 @@ class FontFace {
                                 : int64_t{height} * 64 * upem / (ascentUnits + descentUnits);
     if (size64 < 64) size64 = 64;
     if (FT_Set_Char_Size(face_, 0, size64, 72, 72) != 0) {
-      DropFace();
+      DropFaces();
       return;
     }
-    double ppem = size64 / 64.0;
-    ascent_ = static_cast<int>(std::lround(ascentUnits * ppem / upem));
-    if (height > 0) {
-      descent_ = std::max(0, height - ascent_);
-    } else {
-      descent_ = static_cast<int>(std::lround(descentUnits * ppem / upem));
+    if (fallback_ && FT_Set_Char_Size(fallback_, 0, size64, 72, 72) != 0) {
+      FT_Done_Face(fallback_);
+      fallback_ = nullptr;
     }
+    if (files.synthesiseItalic) {
+      FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
+      FT_Set_Transform(face_, &shear, nullptr);
+    }
+    double ppem = size64 / 64.0;
+    // A line gap sits above the ascender, room for the marks over capitals.
+    descent_ = static_cast<int>(std::lround(descentUnits * ppem / upem));
+    const int line =
+        height > 0 ? height
+                   : static_cast<int>(std::lround((ascentUnits + descentUnits) * ppem / upem));
+    descent_ = std::min(descent_, line);
+    ascent_ = line - descent_;
     averageWidth_ = static_cast<int>(std::lround(averageUnits_ * ppem / upem));
     if (averageWidth_ <= 0) {
       const Glyph* x = Load('x');
@@ -133,7 +208,7 @@ class FontFace {
   }
   ~FontFace() {
     std::lock_guard<std::mutex> lock(LibraryMutex());
-    DropFace();
+    DropFaces();
   }
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
@@ -149,36 +224,58 @@ class FontFace {
     if (found != glyphs_.end()) return found->second.get();
     auto glyph = std::make_unique<Glyph>();
     // Control characters take no room and leave no ink.
-    if (codePoint >= 0x20 && face_ &&
-        FT_Load_Char(face_, codePoint, FT_LOAD_DEFAULT | FT_LOAD_RENDER) == 0) {
-      FT_GlyphSlot slot = face_->glyph;
-      glyph->advance = static_cast<int>((slot->advance.x + 32) >> 6);
-      const FT_Bitmap& bits = slot->bitmap;
-      if (bits.pixel_mode == FT_PIXEL_MODE_GRAY && bits.width > 0 && bits.rows > 0) {
-        glyph->left = slot->bitmap_left;
-        glyph->top = slot->bitmap_top;
-        glyph->width = static_cast<int>(bits.width);
-        glyph->height = static_cast<int>(bits.rows);
-        glyph->coverage.resize(static_cast<size_t>(glyph->width) * glyph->height);
-        // The pitch steps one row down whatever its sign.
-        const unsigned char* row =
-            bits.pitch >= 0 ? bits.buffer : bits.buffer - int64_t{bits.pitch} * (bits.rows - 1);
-        for (int y = 0; y < glyph->height; ++y, row += bits.pitch) {
-          std::copy_n(row, glyph->width, glyph->coverage.data() + y * glyph->width);
-        }
+    if (codePoint >= 0x20 && face_) {
+      // A character the face lacks comes from the fallback face, and only
+      // when that lacks it too is the face's replacement box drawn.
+      FT_Face from = face_;
+      if (fallback_ && FT_Get_Char_Index(face_, codePoint) == 0 &&
+          FT_Get_Char_Index(fallback_, codePoint) != 0) {
+        from = fallback_;
+      }
+      if (FT_Load_Char(from, codePoint, FT_LOAD_DEFAULT | FT_LOAD_RENDER) == 0) {
+        CopyGlyph(from->glyph, *glyph);
       }
     }
     return glyphs_.emplace(codePoint, std::move(glyph)).first->second.get();
   }
 
  private:
+  static void CopyGlyph(FT_GlyphSlot slot, Glyph& glyph) {
+    glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    const FT_Bitmap& bits = slot->bitmap;
+    const bool gray = bits.pixel_mode == FT_PIXEL_MODE_GRAY;
+    // The system face carries hand-made one-bit pictures of its glyphs at
+    // the phone's text sizes; they come as fully covered pixels.
+    const bool mono = bits.pixel_mode == FT_PIXEL_MODE_MONO;
+    if ((!gray && !mono) || bits.width == 0 || bits.rows == 0) return;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = static_cast<int>(bits.width);
+    glyph.height = static_cast<int>(bits.rows);
+    glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.height);
+    // The pitch steps one row down whatever its sign.
+    const unsigned char* row =
+        bits.pitch >= 0 ? bits.buffer : bits.buffer - int64_t{bits.pitch} * (bits.rows - 1);
+    for (int y = 0; y < glyph.height; ++y, row += bits.pitch) {
+      uint8_t* out = glyph.coverage.data() + y * glyph.width;
+      if (gray) {
+        std::copy_n(row, glyph.width, out);
+        continue;
+      }
+      for (int x = 0; x < glyph.width; ++x) out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    }
+  }
+
   // The caller holds the library lock.
-  void DropFace() {
+  void DropFaces() {
     if (face_) FT_Done_Face(face_);
+    if (fallback_) FT_Done_Face(fallback_);
     face_ = nullptr;
+    fallback_ = nullptr;
   }
 
   FT_Face face_ = nullptr;
+  FT_Face fallback_ = nullptr;
   int ascent_ = 0;
   int descent_ = 0;
   int averageUnits_ = 0;
@@ -189,14 +286,14 @@ class FontFace {
 
 namespace {
 
-std::shared_ptr<FontFace> SharedFace(const std::string& file, int height) {
+std::shared_ptr<FontFace> SharedFace(const FaceFiles& files, int height) {
   static std::mutex mutex;
-  static std::map<std::tuple<std::string, int>, std::shared_ptr<FontFace>> kept;
+  static std::map<std::tuple<std::string, std::string, bool, int>, std::shared_ptr<FontFace>> kept;
   std::lock_guard<std::mutex> lock(mutex);
-  auto key = std::make_tuple(file, height);
+  auto key = std::make_tuple(files.primary, files.fallback, files.synthesiseItalic, height);
   auto found = kept.find(key);
   if (found != kept.end()) return found->second;
-  auto face = std::make_shared<FontFace>(file, height);
+  auto face = std::make_shared<FontFace>(files, height);
   if (!face->ok()) return nullptr;
   if (kept.size() < kMaxKeptFaces) kept.emplace(key, face);
   return face;
@@ -204,12 +301,19 @@ std::shared_ptr<FontFace> SharedFace(const std::string& file, int height) {
 
 }  // namespace
 
+void SetSystemFaceFiles(std::string regular, std::string bold) {
+  SystemFaceFiles& system = SystemFaces();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  system.regular = regular.empty() ? kSystemFaceRegular : std::move(regular);
+  system.bold = bold.empty() ? kSystemFaceBold : std::move(bold);
+}
+
 Font::Font(int height, int weight, FontFamily family, std::u16string_view face, bool italic) {
   if (height == 0) height = -kDefaultEmHeight;
   height = std::clamp(height, -kMaxPixelHeight, kMaxPixelHeight);
   bool bold = weight >= kFontWeightSemiBold;
-  face_ = SharedFace(FontFile(family, face, bold, italic), height);
-  if (!face_) face_ = SharedFace(FontFile(FontFamily::kSwiss, u"", false, false), height);
+  face_ = SharedFace(FilesFor(family, face, bold, italic), height);
+  if (!face_) face_ = SharedFace(FilesFor(FontFamily::kSwiss, u"", false, false), height);
 }
 
 int Font::Ascent() const {

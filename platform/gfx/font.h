@@ -1,8 +1,10 @@
 // Fonts as the phone makes them: a pixel height, a weight and a family, with
-// no face name meaning the phone's sans-serif. Glyphs are rendered with
-// FreeType into 8-bit coverage masks and cached, so a screen of text drawn
-// again costs no rendering. A font that cannot load is a valid, empty font:
-// its metrics are zero and its text draws nothing.
+// no face name meaning the phone's sans-serif. The sans-serif is the phone's
+// system face (Tahoma metrics, regular and bold); serif and monospaced fonts,
+// and every character the system face lacks, come from DejaVu. Glyphs are
+// rendered with FreeType into 8-bit coverage masks and cached, so a screen of
+// text drawn again costs no rendering. A font that cannot load is a valid,
+// empty font: its metrics are zero and its text draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -45,9 +47,10 @@ class FontFace;
 class Font {
  public:
   Font() = default;
-  // height < 0: the character (em) height is -height pixels; height > 0: the
-  // cell (ascent + descent) is height pixels; 0 picks the phone's default
-  // size. `face` empty or unknown picks by family.
+  // height < 0: the character (em) height is -height pixels, and lines of
+  // the phone's faces are as far apart (Font(-13) sets 13-pixel lines);
+  // height > 0: the cell (ascent + descent) is height pixels; 0 picks the
+  // phone's default size. `face` empty or unknown picks by family.
   Font(int height, int weight = kFontWeightNormal, FontFamily family = FontFamily::kSwiss,
        std::u16string_view face = u"", bool italic = false);
   Font(Font&&) noexcept = default;
@@ -73,6 +76,11 @@ class Font {
  private:
   std::shared_ptr<FontFace> face_;
 };
+
+// The files of the system face, regular and bold; empty strings put back
+// the phone's own. Fonts made afterwards use them. A file that is missing or
+// damaged is reported once on stderr and DejaVu Sans draws instead.
+void SetSystemFaceFiles(std::string regular, std::string bold);
 
 // UTF-16 to code points for text layout; an unpaired surrogate becomes U+FFFD.
 char32_t NextCodePoint(std::u16string_view text, size_t& index);

@@ -402,7 +402,11 @@ TEST(NumberedListTest, SelectedRowIsFilledWithTheHighlightColour) {
   const gfx::Rect selected = f.RowOnScreen(2);
   EXPECT_EQ(screen.GetPixel(170, selected.top + 1), ui::kHighlightColor);
   EXPECT_EQ(screen.GetPixel(1, selected.bottom - 1), ui::kHighlightColor);
-  EXPECT_GT(CountColor(screen, selected, ui::kHighlightTextColor), 20);
+  // The label and the text are inked in the highlight-text colour (their
+  // smoothed edges blend it with the fill), never in the window-text colour.
+  const int area = selected.Width() * selected.Height();
+  EXPECT_GT(area - CountColor(screen, selected, ui::kHighlightColor), 40);
+  EXPECT_GT(CountColor(screen, selected, ui::kHighlightTextColor), 10);
   EXPECT_EQ(CountColor(screen, selected, ui::kWindowTextColor), 0);
   EXPECT_EQ(screen.GetPixel(170, f.RowOnScreen(1).top + 1), gfx::Rgb(250, 240, 200));
   EXPECT_EQ(screen.GetPixel(170, f.RowOnScreen(3).top + 1), gfx::Rgb(250, 240, 200));

@@ -111,16 +111,26 @@ class WallpaperDialogTest : public testing::Test {
     while (dialog.list().SelectedRow() < row) driver_.Press(ui::VK_DOWN);
     while (dialog.list().SelectedRow() > row) driver_.Press(ui::VK_UP);
   }
-  // Whether the screen shows `text` as the preview's texts are drawn, in
-  // `rect` of the dialog's client area over the preview area's colour.
+  // Whether the screen shows the whole of `text` as the preview's texts are
+  // drawn, in `rect` of the dialog's client area over the preview area's
+  // colour. The expected picture is drawn without a clip, so a text that
+  // does not fit the rectangle (cut at its right or bottom) never matches.
   bool ShowsText(const gfx::Rect& rect, std::u16string_view text) {
-    gfx::Bitmap expected(rect.Width(), rect.Height(), kPreviewAreaColour);
+    constexpr int kSpare = 200;
+    gfx::Bitmap expected(rect.Width() + kSpare, rect.Height() + kSpare, kPreviewAreaColour);
     gfx::Canvas canvas(expected);
     const gfx::Font font(13, gfx::kFontWeightNormal, gfx::FontFamily::kSwiss);
     canvas.SelectFont(&font);
     canvas.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
     canvas.SetTextColor(kPreviewTextColour);
-    canvas.DrawText(text, gfx::Rect{0, 0, rect.Width(), rect.Height()}, gfx::DT_LEFT);
+    canvas.DrawText(text, gfx::Rect{0, 0, rect.Width(), rect.Height()},
+                    kPreviewTextFlags | gfx::DT_NOCLIP);
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) {
+        const bool inside = x < rect.Width() && y < rect.Height();
+        if (!inside && expected.GetPixel(x, y) != kPreviewAreaColour) return false;
+      }
+    }
     const gfx::Bitmap screen = driver_.Screen();
     const gfx::Point corner = OnScreen(rect.left, rect.top);
     for (int y = 0; y < rect.Height(); ++y) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,20 +21,64 @@ TEST(Font, PositiveHeightIsTheCellHeight) {
   }
 }
 
-TEST(Font, NegativeHeightIsTheCharacterHeight) {
-  // The cell holds the em plus the face's line gap, so it is taller than the
-  // character height, and a capital stays within the ascent.
-  for (int height : {-10, -12, -13, -15, -24}) {
+TEST(Font, NegativeHeightIsTheCharacterHeightAndTheLine) {
+  // The system face's line is its em: a font asked for -13 sets its lines
+  // 13 pixels apart, as the dialogs' 13-pixel base unit expects, and a
+  // capital and a descender stay within the cell.
+  for (int height : {-10, -11, -12, -13, -14, -15, -16, -24}) {
     Font font(height);
     ASSERT_TRUE(font.IsValid());
-    EXPECT_GT(font.Height(), -height) << height;
-    EXPECT_LT(font.Height(), -height * 3 / 2 + 2) << height;
+    EXPECT_EQ(font.Height(), -height) << height;
     const Glyph* capital = font.GlyphOf(U'H');
-    EXPECT_LE(capital->top, font.Ascent());
-    EXPECT_GE(capital->top, -height * 6 / 10);
+    EXPECT_LE(capital->top, font.Ascent()) << height;
+    EXPECT_GE(capital->top, -height * 6 / 10) << height;
+    const Glyph* descender = font.GlyphOf(U'р');
+    EXPECT_LE(descender->height - descender->top, font.Descent()) << height;
   }
-  EXPECT_GT(Font(-24).Height(), Font(-12).Height());
   EXPECT_EQ(Font(0).Height(), Font(-12).Height());
+}
+
+TEST(Font, AMissingOrDamagedSystemFaceFallsBackToDejaVuAndSaysSoOnce) {
+  const std::string damaged = testing::TempDir() + "damaged_face.ttf";
+  {
+    std::ofstream out(damaged, std::ios::binary);
+    out << std::string("\0\1\0\0not a font at all", 22) << std::string(4000, 'x');
+  }
+  const std::u16string label = u"Смена изображения каждые:";
+  const int systemWidth = Font(-13).TextWidth(label);
+  for (const std::string& file : {std::string("/nonexistent/face.ttf"), damaged}) {
+    SetSystemFaceFiles(file, file);
+    testing::internal::CaptureStderr();
+    Font first(-13);
+    Font again(-13, kFontWeightBold);
+    Font third(-14);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first.IsValid()) << file;
+    ASSERT_TRUE(again.IsValid()) << file;
+    EXPECT_GT(first.GlyphOf(U'Ж')->width, 0);
+    // DejaVu Sans takes about a sixth more room than the system face.
+    EXPECT_GT(first.TextWidth(label), systemWidth + systemWidth / 10) << file;
+    const size_t at = log.find(file);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(file, at + file.size()), std::string::npos) << log;
+    EXPECT_NE(log.find("DejaVu"), std::string::npos) << log;
+  }
+  SetSystemFaceFiles("", "");
+  EXPECT_EQ(Font(-13).TextWidth(label), systemWidth);
+  std::remove(damaged.c_str());
+}
+
+TEST(Font, CharactersTheSystemFaceLacksComeFromTheFallback) {
+  Font font(-13);
+  const Glyph* missing = font.GlyphOf(0x10FFFD);
+  for (char32_t c : {U'\u2605', U'\u263A', U'\u2192', U'\u221E'}) {
+    const Glyph* glyph = font.GlyphOf(c);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_GT(glyph->width, 0) << static_cast<int>(c);
+    EXPECT_FALSE(glyph->width == missing->width && glyph->height == missing->height &&
+                 glyph->coverage == missing->coverage)
+        << static_cast<int>(c);
+  }
 }
 
 TEST(Font, WeightAndFamilyPickTheFace) {
