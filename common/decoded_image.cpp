@@ -38,7 +38,7 @@ int ReadFromFile(uint8_t* buffer, int count, void* file) {
 }
 
 bool DecodedImage::Decode(const gfx::Canvas& dc, int (*reader)(uint8_t*, int, void*),
-                          void* callerValue) {
+                          void* callerValue, gfx::Size fit) {
   uint8_t buffer[kReadBufferSize] = {};
   gfx::DecodeRequest request;
   request.buffer = buffer;
@@ -55,41 +55,47 @@ bool DecodedImage::Decode(const gfx::Canvas& dc, int (*reader)(uint8_t*, int, vo
   request.reader = reader;
   request.progress = IgnoreProgress;
   request.transparentColor = -1;
+  request.fit = fit;
+  gfx::Size size;
+  request.pictureSize = &size;
   if (!gfx::DecodeImage(request) || bitmap_.IsEmpty()) {
     bitmap_ = gfx::Bitmap();
     width_ = height_ = 0;
     return false;
   }
-  width_ = bitmap_.width();
-  height_ = bitmap_.height();
+  width_ = size.width;
+  height_ = size.height;
   return true;
 }
 
-bool DecodedImage::LoadFile(const gfx::Canvas& dc, std::u16string_view phonePath) {
+bool DecodedImage::LoadFile(const gfx::Canvas& dc, std::u16string_view phonePath, gfx::Size fit) {
   bitmap_ = gfx::Bitmap();
   width_ = height_ = 0;
   os::File file =
       os::File::Open(phonePath, os::kGenericRead, os::kShareRead, os::Disposition::kOpenExisting);
   if (!file.IsOpen()) return false;
-  bool ok = Decode(dc, ReadFromFile, &file);
+  bool ok = Decode(dc, ReadFromFile, &file, fit);
   file.Close();
   return ok;
 }
 
-bool DecodedImage::LoadResource(const gfx::Canvas& dc, std::string_view data) {
+bool DecodedImage::LoadResource(const gfx::Canvas& dc, std::string_view data, gfx::Size fit) {
   bitmap_ = gfx::Bitmap();
   width_ = height_ = 0;
   if (data.empty() || data.size() > UINT32_MAX) return false;
   MemoryReaderState state;
   state.size = static_cast<uint32_t>(data.size());
   state.data = reinterpret_cast<const uint8_t*>(data.data());
-  return Decode(dc, ReadFromMemory, &state);
+  return Decode(dc, ReadFromMemory, &state, fit);
 }
 
 bool DecodedImage::Draw(gfx::Canvas& dc, int x, int y, int w, int h) const {
   if (bitmap_.IsEmpty()) return true;
-  if (w == -1 && h == -1) {
+  const bool ownSize = bitmap_.width() == width_ && bitmap_.height() == height_;
+  if (w == -1 && h == -1 && ownSize) {
     dc.Copy(gfx::Rect::FromSize(x, y, width_, height_), bitmap_, {0, 0});
+  } else if (w == -1 && h == -1) {
+    dc.StretchCopy(gfx::Rect::FromSize(x, y, width_, height_), bitmap_, bitmap_.Bounds());
   } else {
     dc.StretchCopy(gfx::Rect::FromSize(x, y, w, h), bitmap_, bitmap_.Bounds());
   }

@@ -71,7 +71,7 @@ bool HomeRenderer::BuildPreview(HomeLayout& layout, gfx::Canvas& target) {
   if (!layout.preview().IsEmpty() || layout.backgroundImage().empty()) return true;
   const HomeArea area = HomeAreaAt(layout.scale());
   DecodedImage background;
-  if (!background.LoadFile(target, layout.backgroundImage())) {
+  if (!background.LoadFile(target, layout.backgroundImage(), {area.width, area.height})) {
     target.DrawText(kBadImageText, {0, 0, area.width, area.height},
                     gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
     return false;

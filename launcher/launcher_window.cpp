@@ -113,11 +113,16 @@ bool LauncherWindow::OnCreate(ui::Window window) {
   LauncherMenu menu;
   menu.Read(folder_);
   actions_ = menu.actions();
-  if (!menu.background().empty()) background_.LoadFile(dc, menu.background());
+  // Each picture is drawn stretched into its place: decoded no larger than that.
+  const gfx::Rect client = window.ClientRect();
+  if (!menu.background().empty())
+    background_.LoadFile(dc, menu.background(), {client.Width(), client.Height()});
   pictures_.resize(actions_.size());
   rects_.reserve(actions_.size());
   for (size_t i = 0; i < actions_.size(); ++i) {
-    if (!actions_[i].focusImage.empty()) pictures_[i].LoadFile(dc, actions_[i].focusImage);
+    const gfx::Rect& r = actions_[i].rect;
+    const gfx::Size place = IsDrawable(r) ? gfx::Size{r.Width(), r.Height()} : gfx::Size{};
+    if (!actions_[i].focusImage.empty()) pictures_[i].LoadFile(dc, actions_[i].focusImage, place);
     rects_.push_back(actions_[i].rect);
   }
   focused_ = 0;

@@ -36,7 +36,8 @@ gfx::Bitmap RenderHomeScreen(const std::u16string& backgroundPath, const os::Sys
 
   common::DecodedImage picture;
   const gfx::Rect below = ui::kWorkArea;
-  if (!backgroundPath.empty() && picture.LoadFile(canvas, backgroundPath)) {
+  if (!backgroundPath.empty() &&
+      picture.LoadFile(canvas, backgroundPath, {below.Width(), below.Height()})) {
     picture.Draw(canvas, below.left, below.top, below.Width(), below.Height());
   } else {
     // No picture: the time large in the middle, the date under it.

@@ -149,7 +149,8 @@ void WallpaperDialog::Paint() {
     const std::u16string path = list_.GetItemHidden(selected);
     const int previousCursor = ui::SetCursor(ui::IDC_WAIT);
     ++previewDecodes_;
-    if (preview_.LoadFile(dc, path)) {
+    // Drawn into the box at most: decoded no larger than that needs.
+    if (preview_.LoadFile(dc, path, {kImageBox.Width(), kImageBox.Height()})) {
       w = preview_.Width();
       h = preview_.Height();
       const gfx::Rect place = PreviewPlace({w, h});

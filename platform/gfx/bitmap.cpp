@@ -1,7 +1,7 @@
 #include "platform/gfx/bitmap.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdlib>
 
 namespace gfx {
 
@@ -9,11 +9,18 @@ Bitmap::Bitmap(int width, int height, Color fill) {
   if (width <= 0 || height <= 0) return;
   int64_t count = static_cast<int64_t>(width) * height;
   if (count > kMaxPixels) return;
-  pixels_.reset(new (std::nothrow) Color[static_cast<size_t>(count)]);
+  // calloc hands out pages that are zero until written without touching them.
+  const size_t size = static_cast<size_t>(count);
+  pixels_.reset(static_cast<Color*>(fill == kBlack ? std::calloc(size, sizeof(Color))
+                                                   : std::malloc(size * sizeof(Color))));
   if (!pixels_) return;
   width_ = width;
   height_ = height;
-  std::fill_n(pixels_.get(), count, fill);
+  if (fill != kBlack) std::fill_n(pixels_.get(), count, fill);
+}
+
+void Bitmap::Free::operator()(Color* pixels) const {
+  std::free(pixels);
 }
 
 Color Bitmap::GetPixel(int x, int y) const {
@@ -28,7 +35,8 @@ void Bitmap::SetPixel(int x, int y, Color c) {
 
 Bitmap Bitmap::Clone() const {
   Bitmap copy(width_, height_);
-  if (!copy.IsEmpty()) std::copy_n(pixels_.get(), static_cast<int64_t>(width_) * height_, copy.pixels_.get());
+  if (!copy.IsEmpty())
+    std::copy_n(pixels_.get(), static_cast<int64_t>(width_) * height_, copy.pixels_.get());
   return copy;
 }
 

@@ -15,6 +15,9 @@ class Bitmap {
   Bitmap() = default;
   // A bitmap filled with `fill`; empty when a side is not positive or the
   // pixel count would not fit in memory sensibly (more than 2^28 pixels).
+  // A black bitmap takes its memory from the system page by page as its
+  // pixels are first written, so a decoder filling it row by row commits
+  // memory no faster than the picture's data arrive.
   Bitmap(int width, int height, Color fill = kBlack);
   Bitmap(Bitmap&&) noexcept = default;
   Bitmap& operator=(Bitmap&&) noexcept = default;
@@ -36,9 +39,13 @@ class Bitmap {
   Bitmap Clone() const;
 
  private:
+  struct Free {
+    void operator()(Color* pixels) const;
+  };
+
   int width_ = 0;
   int height_ = 0;
-  std::unique_ptr<Color[]> pixels_;
+  std::unique_ptr<Color, Free> pixels_;
 };
 
 }  // namespace gfx

@@ -141,8 +141,9 @@ bool ReadHeader(ImageStream& stream, uint32_t& dataOffset, Header& h) {
 
 class Decoder {
  public:
-  Decoder(ImageStream& stream, const Header& header, const DecodeLimits& limits, Bitmap& out)
-      : stream_(stream), h_(header), limits_(limits), out_(out) {
+  // Every n-th pixel of every n-th row goes into `out`.
+  Decoder(ImageStream& stream, const Header& header, const DecodeLimits& limits, int n, Bitmap& out)
+      : stream_(stream), h_(header), limits_(limits), n_(n), out_(out) {
     std::fill(std::begin(palette_), std::end(palette_), kBlack);
   }
 
@@ -177,7 +178,8 @@ class Decoder {
       // The last row's padding may be missing; its pixels may not.
       const bool last = i + 1 == h_.height;
       if (!stream_.Read(row.data(), last ? used : stride)) return false;
-      ConvertRow(row.data(), out_.Row(static_cast<int>(RowOf(i))));
+      const int64_t y = RowOf(i);
+      if (y % n_ == 0) ConvertRow(row.data(), out_.Row(static_cast<int>(y / n_)));
       limits_.Progress(static_cast<int>(i + 1));
     }
     return true;
@@ -230,12 +232,15 @@ class Decoder {
   int64_t RowOf(int64_t i) const { return h_.topDown ? i : h_.height - 1 - i; }
 
   void Put(int64_t x, int64_t y, int index) {
-    if (x >= h_.width || y >= h_.height) return;
-    out_.Row(static_cast<int>(RowOf(y)))[x] = palette_[index];
+    if (x >= h_.width || y >= h_.height || x % n_ != 0) return;
+    const int64_t row = RowOf(y);
+    if (row % n_ == 0) out_.Row(static_cast<int>(row / n_))[x / n_] = palette_[index];
   }
 
+  // The kept pixels of one row of the file.
   void ConvertRow(const uint8_t* src, Color* dst) const {
     const int64_t w = h_.width;
+    const int64_t n = n_;
     switch (h_.bitsPerPixel) {
       case 1:
       case 2:
@@ -243,26 +248,32 @@ class Decoder {
         const int bits = h_.bitsPerPixel;
         const int perByte = 8 / bits;
         const int mask = (1 << bits) - 1;
-        for (int64_t x = 0; x < w; ++x) {
+        for (int64_t x = 0; x < w; x += n) {
           int shift = 8 - bits * (static_cast<int>(x % perByte) + 1);
-          dst[x] = palette_[(src[x / perByte] >> shift) & mask];
+          *dst++ = palette_[(src[x / perByte] >> shift) & mask];
         }
         break;
       }
       case 8:
-        for (int64_t x = 0; x < w; ++x) dst[x] = palette_[src[x]];
+        for (int64_t x = 0; x < w; x += n) *dst++ = palette_[src[x]];
         break;
       case 16:
-        for (int64_t x = 0; x < w; ++x) dst[x] = FromFields(U16(src + 2 * x));
+        for (int64_t x = 0; x < w; x += n) *dst++ = FromFields(U16(src + 2 * x));
         break;
       case 24:
-        for (int64_t x = 0; x < w; ++x, src += 3) dst[x] = Rgb(src[2], src[1], src[0]);
+        for (int64_t x = 0; x < w; x += n) {
+          const uint8_t* p = src + 3 * x;
+          *dst++ = Rgb(p[2], p[1], p[0]);
+        }
         break;
       case 32:
         if (h_.hasMasks) {
-          for (int64_t x = 0; x < w; ++x) dst[x] = FromFields(U32(src + 4 * x));
+          for (int64_t x = 0; x < w; x += n) *dst++ = FromFields(U32(src + 4 * x));
         } else {
-          for (int64_t x = 0; x < w; ++x, src += 4) dst[x] = Rgb(src[2], src[1], src[0]);
+          for (int64_t x = 0; x < w; x += n) {
+            const uint8_t* p = src + 4 * x;
+            *dst++ = Rgb(p[2], p[1], p[0]);
+          }
         }
         break;
     }
@@ -275,23 +286,28 @@ class Decoder {
   ImageStream& stream_;
   const Header& h_;
   const DecodeLimits& limits_;
+  const int n_;
   Bitmap& out_;
   Color palette_[256];
   Channel red_, green_, blue_;
 };
 
-bool Decode(ImageStream& stream, const DecodeLimits& limits, Bitmap& out) {
+bool Decode(ImageStream& stream, const DecodeLimits& limits, Bitmap& out, Size& pictureSize) {
   Header header;
   uint32_t dataOffset = 0;
   if (!ReadHeader(stream, dataOffset, header)) return false;
   if (!limits.Allows(header.width, header.height)) return false;
+  pictureSize = {static_cast<int>(header.width), static_cast<int>(header.height)};
+  const int n = limits.Reduction(header.width, header.height);
 
-  Decoder decoder(stream, header, limits, out);
+  Decoder decoder(stream, header, limits, n, out);
   if (!decoder.ReadPalette(dataOffset) || !decoder.SetMasks()) return false;
   // The pixels start at the offset the file header gives; it cannot point back.
   if (dataOffset < stream.position() || !stream.Skip(dataOffset - stream.position())) return false;
 
-  out = Bitmap(static_cast<int>(header.width), static_cast<int>(header.height));
+  // Black, so that its memory is taken row by row as the rows arrive.
+  out = Bitmap(static_cast<int>((header.width + n - 1) / n),
+               static_cast<int>((header.height + n - 1) / n));
   if (out.IsEmpty()) return false;
   if (header.compression == kRle8 || header.compression == kRle4) return decoder.ReadRle();
   return decoder.ReadRows();
@@ -299,8 +315,8 @@ bool Decode(ImageStream& stream, const DecodeLimits& limits, Bitmap& out) {
 
 }  // namespace
 
-bool ReadBmp(ImageStream& stream, const DecodeLimits& limits, Bitmap& out) {
-  if (Decode(stream, limits, out)) return true;
+bool ReadBmp(ImageStream& stream, const DecodeLimits& limits, Bitmap& out, Size& pictureSize) {
+  if (Decode(stream, limits, out, pictureSize)) return true;
   out = Bitmap();
   return false;
 }

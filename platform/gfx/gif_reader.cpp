@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/gfx/image_stream.h"
@@ -63,9 +64,13 @@ Color BackgroundOf(const GifFileType* gif, const DecodeLimits& limits) {
   return kBlack;
 }
 
-// The first frame, composed onto the logical screen at its position.
+// The first frame, composed onto the logical screen at its position, every
+// n-th pixel of every n-th row when the limits' fit allows shrinking it n
+// times. A row of the bitmap gets the background colour when the frame's
+// data first reach it, the rows the frame does not cover once it is whole:
+// a short file claiming a large screen commits no more than it delivers.
 bool ReadFrame(GifFileType* gif, const FrameControl& control, const DecodeLimits& limits,
-               Bitmap& out) {
+               Bitmap& out, Size& pictureSize) {
   if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
   const GifImageDesc& frame = gif->Image;
   if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) return false;
@@ -76,8 +81,20 @@ bool ReadFrame(GifFileType* gif, const FrameControl& control, const DecodeLimits
   int64_t width = gif->SWidth > 0 ? gif->SWidth : int64_t{frame.Left} + frame.Width;
   int64_t height = gif->SHeight > 0 ? gif->SHeight : int64_t{frame.Top} + frame.Height;
   if (!limits.Allows(width, height)) return false;
-  out = Bitmap(static_cast<int>(width), static_cast<int>(height), BackgroundOf(gif, limits));
+  pictureSize = {static_cast<int>(width), static_cast<int>(height)};
+  const int n = limits.Reduction(width, height);
+  out = Bitmap(static_cast<int>((width + n - 1) / n), static_cast<int>((height + n - 1) / n));
   if (out.IsEmpty()) return false;
+  const Color background = BackgroundOf(gif, limits);
+  std::vector<bool> filled(static_cast<size_t>(out.height()), false);
+  auto rowOf = [&](int64_t y) {
+    Color* row = out.Row(static_cast<int>(y));
+    if (!filled[static_cast<size_t>(y)]) {
+      filled[static_cast<size_t>(y)] = true;
+      if (background != kBlack) std::fill_n(row, out.width(), background);
+    }
+    return row;
+  };
 
   Color palette[256];
   for (int i = 0; i < 256; ++i) {
@@ -93,14 +110,14 @@ bool ReadFrame(GifFileType* gif, const FrameControl& control, const DecodeLimits
   auto readRow = [&](int row) {
     if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return false;
     int64_t y = int64_t{frame.Top} + row;
-    if (y >= height) return true;
-    Color* dst = out.Row(static_cast<int>(y));
-    for (int x = 0; x < frame.Width; ++x) {
-      int64_t sx = int64_t{frame.Left} + x;
-      if (sx >= width) break;
-      GifPixelType index = line[x];
+    if (y >= height || y % n != 0) return true;
+    Color* dst = rowOf(y / n);
+    // The first column of the frame that falls on a kept column.
+    int64_t sx = (int64_t{frame.Left} + n - 1) / n * n;
+    for (int64_t x = sx - frame.Left; x < frame.Width && sx < width; x += n, sx += n) {
+      GifPixelType index = line[static_cast<size_t>(x)];
       if (index == control.transparentIndex) continue;
-      dst[sx] = palette[index];
+      dst[sx / n] = palette[index];
     }
     return true;
   };
@@ -120,12 +137,13 @@ bool ReadFrame(GifFileType* gif, const FrameControl& control, const DecodeLimits
       limits.Progress(++done);
     }
   }
+  for (int y = 0; y < out.height(); ++y) rowOf(y);
   return true;
 }
 
 }  // namespace
 
-bool ReadGif(ImageStream& stream, const DecodeLimits& limits, Bitmap& out) {
+bool ReadGif(ImageStream& stream, const DecodeLimits& limits, Bitmap& out, Size& pictureSize) {
   GifHandle handle(stream);
   GifFileType* gif = handle.get();
   if (!gif) return false;
@@ -139,7 +157,7 @@ bool ReadGif(ImageStream& stream, const DecodeLimits& limits, Bitmap& out) {
     if (type == EXTENSION_RECORD_TYPE) {
       if (!ReadExtension(gif, control)) return false;
     } else if (type == IMAGE_DESC_RECORD_TYPE) {
-      if (ReadFrame(gif, control, limits, out)) return true;
+      if (ReadFrame(gif, control, limits, out, pictureSize)) return true;
       out = Bitmap();
       return false;
     } else {

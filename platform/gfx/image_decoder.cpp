@@ -35,24 +35,26 @@ bool DecodeImage(const DecodeRequest& request) {
   ImageStream stream(request);
   if (!stream.Ensure(kSignatureSize)) return false;
   DecodeLimits limits{request.maxWidth, request.maxHeight, request.transparentColor,
-                      request.progress};
+                      request.progress, request.fit};
+  Size size;
   Bitmap picture;
   bool ok = false;
   switch (DetectImageFormat(stream.data(), stream.available())) {
     case ImageFormat::kGif:
-      ok = ReadGif(stream, limits, picture);
+      ok = ReadGif(stream, limits, picture, size);
       break;
     case ImageFormat::kJpeg:
-      ok = ReadJpeg(stream, limits, picture);
+      ok = ReadJpeg(stream, limits, picture, size);
       break;
     case ImageFormat::kBmp:
-      ok = ReadBmp(stream, limits, picture);
+      ok = ReadBmp(stream, limits, picture, size);
       break;
     case ImageFormat::kUnknown:
       break;
   }
   if (!ok || picture.IsEmpty()) return false;
   *request.output = std::move(picture);
+  if (request.pictureSize) *request.pictureSize = size;
   return true;
 }
 

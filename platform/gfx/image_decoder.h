@@ -2,12 +2,17 @@
 // the decoder pulls the picture through the caller's buffer with the
 // request's reader, so a picture is never held in memory as a whole, and it
 // checks the picture's size against the request's maxima before it allocates
-// anything for the pixels.
+// anything for the pixels. A caller that draws the picture smaller says how
+// large at most; the decoder then makes a smaller bitmap that still covers
+// that size (JPEG by the library's scaled decoding, GIF and BMP by taking
+// every n-th pixel of every n-th row while reading).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/rect.h"
 
 namespace gfx {
 
@@ -43,6 +48,12 @@ struct DecodeRequest {
   // The colour that transparent pixels take (0x00BBGGRR), or -1 for the
   // picture's own background colour.
   int64_t transparentColor = -1;
+  // The largest size the picture will be drawn at; 0 × 0 for its own size.
+  // The bitmap is then at least this large (or the picture's own size when
+  // that is smaller) and may be smaller than the picture.
+  Size fit;
+  // Receives the picture's own size when not null.
+  Size* pictureSize = nullptr;
 };
 
 // What the format readers need from a request, besides the data.
@@ -51,6 +62,15 @@ struct DecodeLimits {
   int maxHeight = 0;
   int64_t transparentColor = -1;
   DecodeProgress progress = nullptr;
+  Size fit;
+
+  // The largest whole n for which a picture of this size, shrunk n times,
+  // still covers the fit; 1 without a fit.
+  int Reduction(int64_t width, int64_t height) const {
+    if (fit.width <= 0 || fit.height <= 0) return 1;
+    const int64_t n = std::min(width / fit.width, height / fit.height);
+    return n > 1 ? static_cast<int>(std::min<int64_t>(n, 1 << 20)) : 1;
+  }
 
   // Refuses zero, negative and oversized sides.
   bool Allows(int64_t width, int64_t height) const {

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include "platform/gfx/image_stream.h"
@@ -39,6 +40,13 @@ const JOCTET kFakeEnd[2] = {0xFF, JPEG_EOI};
 
 void OnMessage(j_common_ptr) {}
 
+// The entropy data reaching a marker before the picture is complete means a
+// picture larger than its data: the library would make up the rest as grey
+// (and fill every row it claims), so it is refused as a short file is.
+void OnEmit(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) OnError(cinfo);
+}
+
 void InitSource(j_decompress_ptr) {}
 
 boolean FillInput(j_decompress_ptr cinfo) {
@@ -48,11 +56,14 @@ boolean FillInput(j_decompress_ptr cinfo) {
     src->pub.bytes_in_buffer = static_cast<size_t>(src->stream->available());
     return TRUE;
   }
-  // The library then finishes what it has; the caller refuses the picture.
+  // A picture whose data end early is refused: stopped here, rather than
+  // let the library finish it with grey, which would fill (and so commit)
+  // every row a short file claims.
   src->truncated = true;
   src->pub.next_input_byte = kFakeEnd;
   src->pub.bytes_in_buffer = sizeof(kFakeEnd);
-  return TRUE;
+  ERREXIT(cinfo, JERR_INPUT_EOF);
+  return FALSE;
 }
 
 void SkipInput(j_decompress_ptr cinfo, long count) {
@@ -80,24 +91,34 @@ void CmykToPixels(const JSAMPLE* cmyk, Color* row, JDIMENSION width) {
 
 // Everything the library might jump out of lives in these two records, so the
 // jump skips no destructor.
+// The library's scaled decoding shrinks by 2, 4 or 8 at little cost: the
+// largest of those the fit allows.
+unsigned ScaleDenominator(const DecodeLimits& limits, JDIMENSION width, JDIMENSION height) {
+  const int reduction = limits.Reduction(width, height);
+  return reduction >= 8 ? 8 : reduction >= 4 ? 4 : reduction >= 2 ? 2 : 1;
+}
+
 bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& errors, SourceManager& source,
-            const DecodeLimits& limits, Bitmap& out) {
+            const DecodeLimits& limits, Bitmap& out, Size& pictureSize) {
   if (setjmp(errors.jump)) return false;
   jpeg_create_decompress(&cinfo);
   cinfo.src = &source.pub;
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
   if (cinfo.data_precision != 8 || source.truncated) return false;
   if (!limits.Allows(cinfo.image_width, cinfo.image_height)) return false;
+  pictureSize = {static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
 
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
-  cinfo.scale_num = cinfo.scale_denom = 1;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = ScaleDenominator(limits, cinfo.image_width, cinfo.image_height);
+  jpeg_calc_output_dimensions(&cinfo);
+  const JDIMENSION outWidth = cinfo.output_width, outHeight = cinfo.output_height;
 
-  out = Bitmap(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
+  out = Bitmap(static_cast<int>(outWidth), static_cast<int>(outHeight));
   if (out.IsEmpty()) return false;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height)
-    return false;
+  if (cinfo.output_width != outWidth || cinfo.output_height != outHeight) return false;
   const JDIMENSION width = cinfo.output_width;
   JSAMPARRAY cmykRows = nullptr;
   if (cmyk)
@@ -130,12 +151,13 @@ bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& errors, SourceManager& 
 
 }  // namespace
 
-bool ReadJpeg(ImageStream& stream, const DecodeLimits& limits, Bitmap& out) {
+bool ReadJpeg(ImageStream& stream, const DecodeLimits& limits, Bitmap& out, Size& pictureSize) {
   jpeg_decompress_struct cinfo{};
   ErrorManager errors{};
   cinfo.err = jpeg_std_error(&errors.pub);
   errors.pub.error_exit = OnError;
   errors.pub.output_message = OnMessage;
+  errors.pub.emit_message = OnEmit;
 
   SourceManager source{};
   source.stream = &stream;
@@ -147,7 +169,7 @@ bool ReadJpeg(ImageStream& stream, const DecodeLimits& limits, Bitmap& out) {
   source.pub.next_input_byte = stream.data();
   source.pub.bytes_in_buffer = static_cast<size_t>(stream.available());
 
-  bool ok = Decode(cinfo, errors, source, limits, out);
+  bool ok = Decode(cinfo, errors, source, limits, out, pictureSize);
   // Never finished: that would read the rest of the file for nothing.
   jpeg_destroy_decompress(&cinfo);
   if (!ok) out = Bitmap();

@@ -11,8 +11,9 @@ namespace gfx {
 
 class ImageStream;
 
-// The picture whose signature is at the stream's position; false (out empty)
-// when it cannot be read or lies outside the limits.
-bool ReadJpeg(ImageStream& stream, const DecodeLimits& limits, Bitmap& out);
+// The picture whose signature is at the stream's position, shrunk as the
+// limits' fit allows; pictureSize is its own size. False (out empty) when it
+// cannot be read or lies outside the limits.
+bool ReadJpeg(ImageStream& stream, const DecodeLimits& limits, Bitmap& out, Size& pictureSize);
 
 }  // namespace gfx
