@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/os/file.h"
 #include "platform/os/phone_database.h"
@@ -87,6 +89,43 @@ void ApplyContentAttributes(const std::string& contentDir) {
   }
 }
 
+// The content's settings are listed beside it in CONTENT.registry, one value
+// of HKEY_CURRENT_USER a line, fields separated by tabs: "text", the key,
+// the value's name and its text; or "multi", the key, the name and the
+// strings of a list. Other lines change nothing.
+bool ApplyContentRegistry(const std::string& contentDir) {
+  std::ifstream in(contentDir + ".registry");
+  bool ok = true;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::u16string> fields;
+    for (size_t start = 0;;) {
+      const size_t tab = line.find('\t', start);
+      fields.push_back(os::FromUtf8(line.substr(start, tab - start)));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    if (fields.size() < 3) continue;
+    std::u16string data;
+    uint32_t type = 0;
+    if (fields[0] == u"text" && fields.size() == 4) {
+      type = os::kRegSz;
+      data = fields[3] + u'\0';
+    } else if (fields[0] == u"multi") {
+      type = os::kRegMultiSz;
+      for (size_t i = 3; i < fields.size(); ++i) data += fields[i] + u'\0';
+      data += u'\0';
+    } else {
+      continue;
+    }
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    ok = os::RegSetValues(os::kHkeyCurrentUser, fields[1],
+                          {{fields[2], type, {bytes, bytes + data.size() * 2}}}) ==
+             os::kErrorSuccess &&
+         ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 PhoneSources SourcesOfBuild(const std::string& phoneExecutable) {
@@ -145,9 +184,9 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
     report.error = "cannot copy " + installer.string();
     return false;
   }
-  // So are the infrared receiver, reached through its shortcut, and the
-  // mail program.
-  for (std::string_view name : {"irrx", "tmail"}) {
+  // So are the infrared receiver, reached through its shortcut, the mail
+  // program and the Start menu.
+  for (std::string_view name : {"irrx", "tmail", "start"}) {
     const fs::path built = fs::path(sources.buildDir) / "phone" / name / name;
     if (!IsExecutableFile(built)) continue;
     if (!CopyReplacing(built, root / "Windows" / (std::string(name) + ".exe"),
@@ -175,6 +214,7 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
   bool made = os::RegCreateKey(os::kHkeyLocalMachine, os::kShellOpenKey, key) == os::kErrorSuccess;
   key.Close();
   ApplyContentAttributes(sources.contentDir);
+  made = ApplyContentRegistry(sources.contentDir) && made;
   if (made && hasInstaller) {
     made = os::SetShellOpenHandler(u".cab", u"\\Windows\\installer.exe") &&
            os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe");

@@ -1,7 +1,8 @@
 // The phone's shell: what the phone shows and does when no program is in
-// front. Today that is the home screen (the current background under the
-// time, drawn afresh when the background or the minute changes) and its
-// keys (the left soft key and the action key open the suite's launcher).
+// front. That is the home screen (the current scheme's layout or the plain
+// screen, drawn afresh when the scheme, the background or the minute
+// changes, and read anew whenever it comes back to the front) and its keys
+// (the left soft key and the action key open the Start menu).
 //
 // Threads and locks: the server's thread only.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "phone/home_screen.h"
 #include "phone/phone_processes.h"
 #include "platform/gfx/bitmap.h"
 
@@ -16,7 +18,10 @@ namespace phone {
 
 class Shell {
  public:
-  explicit Shell(PhoneProcesses& processes) : processes_(processes) {}
+  // Reads the Start menu's saved order: the shell takes it once, when the
+  // phone starts, so a new order shows after the phone is switched off and
+  // on again.
+  explicit Shell(PhoneProcesses& processes);
 
   // The home screen as it is now. `comingHome` when it was not shown last
   // (the background is read afresh: a program that just ended may have
@@ -29,7 +34,9 @@ class Shell {
 
  private:
   PhoneProcesses& processes_;
-  std::u16string homePath_;
+  std::u16string startMenuCommandLine_;
+  phone::HomeScreen screen_;
+  HomeSettings homeSettings_;
   int homeMinute_ = -1;
   gfx::Bitmap home_;
   int64_t lastHomeCheck_ = 0;

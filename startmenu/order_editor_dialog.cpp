@@ -1,6 +1,7 @@
 #include "startmenu/order_editor_dialog.h"
 
 #include "common/registry_key.h"
+#include "common/start_menu_order.h"
 #include "platform/gfx/canvas.h"
 #include "platform/os/find_file.h"
 #include "platform/os/shell_folders.h"
@@ -28,13 +29,10 @@ int CompareKeys(ui::LParam first, ui::LParam second, ui::LParam keys) {
 
 }  // namespace
 
+// The phone's Start menu places its entries by the same rule.
 int OrderNumber(std::u16string_view fileName, bool isFolder,
                 const std::vector<std::u16string>& savedOrder) {
-  for (size_t p = 0; p < savedOrder.size(); ++p) {
-    if (savedOrder[p] == fileName)
-      return p < 1000 ? static_cast<int>(p) + 1000 : static_cast<int>(p);
-  }
-  return isFolder ? 9000 : 8000;
+  return common::StartMenuOrderNumber(fileName, isFolder, savedOrder);
 }
 
 OrderEditorDialog::OrderEditorDialog(int menuBarTemplate) : FullScreenDialog(menuBarTemplate) {}
