@@ -218,6 +218,13 @@ int ControlCommand(const std::vector<std::string>& args) {
     if (!phone.AdvanceClock(ms)) return Fail(command, phone.error());
     return 0;
   }
+  if (command == "event") {
+    if (args.size() > 3) return Fail(command, "usage: phone event DIR [NAME]");
+    std::string text;
+    if (!phone.Event(args.size() == 3 ? args[2] : "", text)) return Fail(command, phone.error());
+    std::printf("%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
+    return 0;
+  }
   if (command == "stop") {
     if (!phone.Stop()) return Fail(command, phone.error());
     return 0;
@@ -230,7 +237,7 @@ int ControlCommand(const std::vector<std::string>& args) {
 
 bool IsEmulatorCommand(std::string_view command) {
   for (std::string_view c :
-       {"run", "serve", "start", "key", "shot", "wait", "clock", "reg", "stop"}) {
+       {"run", "serve", "start", "key", "shot", "wait", "clock", "reg", "event", "stop"}) {
     if (c == command) return true;
   }
   return false;
@@ -255,6 +262,11 @@ void PrintEmulatorUsage() {
                "       phone wait DIR [--timeout SECONDS]   until every program is idle\n"
                "       phone clock DIR +15m          move the phone's time (s m h d)\n"
                "       phone reg DIR get KEY VALUE | set KEY VALUE DATA [--text|--number]\n"
+               "       phone event DIR [NAME]        a phone event sounds as the sounds program\n"
+               "                                     set it; alone, lists the events:\n"
+               "                                     ring ring2 reminder mail sms voicemail im\n"
+               "                                     broadcast alarm toolkit exclamation\n"
+               "                                     question warning\n"
                "       phone stop DIR\n");
 }
 

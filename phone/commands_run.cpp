@@ -124,6 +124,9 @@ int Serve(const RunOptions& options, bool window) {
   // The server shows the others' screens; it never presents one itself.
   ui::SetDisplay(std::make_unique<ui::HeadlessDisplay>());
   ScreenServer server;
+  // A headless phone is heard only when asked for a device explicitly (a
+  // capture to a file, say); its sounds are tracked all the same.
+  server.UseAudioDevice(window || std::getenv("SDL_AUDIODRIVER") != nullptr);
   std::string error;
   if (!server.Listen(error)) {
     std::fprintf(stderr, "phone run: %s\n", error.c_str());

@@ -110,4 +110,25 @@ bool ControlClient::AdvanceClock(int64_t ms) {
   return Call(request, id, reply) && ResultOf(reply);
 }
 
+bool ControlClient::Event(const std::string& name, std::string& text) {
+  const uint64_t id = nextRequest_++;
+  pr::Writer request(pr::Type::kEvent);
+  request.U64(id);
+  request.Text(os::FromUtf8(name).substr(0, pr::kMaxCommandText));
+  pr::Packet reply;
+  if (!Call(request, id, reply)) return false;
+  pr::Reader reader(reply.payload.data(), reply.payload.size());
+  reader.U64();
+  const bool ok = reader.U8() == 1;
+  // The list of events is longer than other answers.
+  const std::u16string answer = reader.Text(pr::kMaxCommandText);
+  if (reply.type != pr::Type::kResult || !reader.Done()) {
+    error_ = "the phone answered something unexpected";
+    return false;
+  }
+  text = os::ToUtf8(answer);
+  if (!ok) error_ = text;
+  return ok;
+}
+
 }  // namespace phone

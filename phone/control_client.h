@@ -27,6 +27,8 @@ class ControlClient {
   bool Start(const std::u16string& phonePath, const std::u16string& commandLine);
   bool Stop();
   bool AdvanceClock(int64_t ms);
+  // Fires a phone event (an empty name lists them); `text` gets the answer.
+  bool Event(const std::string& name, std::string& text);
 
   // Why the last call failed.
   const std::string& error() const { return error_; }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/os/clock.h"
+#include "platform/os/text.h"
 
 namespace phone {
 
@@ -25,6 +26,8 @@ bool ControlCommands::Handle(Connection& asker, const pr::Packet& packet) {
       return Stop(asker, reader);
     case Type::kClock:
       return Clock(asker, reader);
+    case Type::kEvent:
+      return Event(asker, reader);
     default:
       return false;
   }
@@ -34,6 +37,7 @@ bool ControlCommands::Key(Connection& asker, Reader& reader) {
   const uint64_t request = reader.U64();
   const uint32_t key = reader.U32();
   if (!reader.Done()) return false;
+  rooms_.services.KeyPressed();
   rooms_.windows.PressKey(key);
   rooms_.hub.Reply(asker, request, true);
   return true;
@@ -94,6 +98,20 @@ bool ControlCommands::Clock(Connection& asker, Reader& reader) {
     rooms_.shell.ClockMoved();
   }
   rooms_.hub.Reply(asker, request, ok, ok ? u"" : u"the phone's time cannot move that far");
+  return true;
+}
+
+}  // namespace phone
+
+namespace phone {
+
+bool ControlCommands::Event(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  const std::u16string name = reader.Text(pr::kMaxCommandText);
+  if (!reader.Done()) return false;
+  std::string text;
+  const bool ok = rooms_.services.Event(os::ToUtf8(name), text);
+  rooms_.hub.Reply(asker, request, ok, os::FromUtf8(text));
   return true;
 }
 

@@ -1,7 +1,7 @@
 // The requests of the `phone` command's control connections, each a small
 // handler: press a key, take a screenshot (of the phone's screen or the
 // emulator's window), wait for the programs to be idle, start a program,
-// stop the phone, move the phone's clock.
+// stop the phone, move the phone's clock, fire a phone event.
 //
 // Threads and locks: the server's thread only (the screenshot reads the
 // window manager's shared screen through its own lock).
@@ -45,6 +45,7 @@ class ControlCommands {
   bool Start(Connection& asker, ui::protocol::Reader& reader);
   bool Stop(Connection& asker, ui::protocol::Reader& reader);
   bool Clock(Connection& asker, ui::protocol::Reader& reader);
+  bool Event(Connection& asker, ui::protocol::Reader& reader);
 
   Rooms rooms_;
   std::function<void()> stop_;

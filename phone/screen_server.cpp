@@ -38,7 +38,7 @@ struct ScreenServer::Rooms final : ConnectionHub::Listener {
   ConnectionHub hub{*this};
   PhoneProcesses processes{activity};
   Shell shell{processes};
-  Services services{processes, activity};
+  Services services{hub, processes, activity};
   WindowManager windows{hub, shell, activity};
   IdleWaiter waiter{hub, processes, activity};
   ControlCommands commands{{hub, windows, shell, services, processes, waiter},
@@ -75,11 +75,20 @@ struct ScreenServer::Rooms final : ConnectionHub::Listener {
       waiter.Answered(connection.id, seq);
       return true;
     }
-    return windows.HandlePacket(connection, packet);
+    switch (packet.type) {
+      case pr::Type::kSoundPlay:
+      case pr::Type::kSoundStop:
+      case pr::Type::kVibrate:
+      case pr::Type::kSoundQuery:
+        return services.HandlePacket(connection, packet);
+      default:
+        return windows.HandlePacket(connection, packet);
+    }
   }
 
   void OnClosed(Connection& connection) override {
     windows.RemoveProgram(connection.id);
+    services.ProgramGone(connection.id);
     waiter.Forget(connection.id);
     activity.Note();
   }
@@ -96,7 +105,10 @@ struct ScreenServer::Rooms final : ConnectionHub::Listener {
       stop = stopRequested;
     }
     for (os::Process& p : taken) processes.Adopt(std::move(p));
-    for (uint32_t key : takenKeys) windows.PressKey(key);
+    for (uint32_t key : takenKeys) {
+      services.KeyPressed();
+      windows.PressKey(key);
+    }
     return stop;
   }
 
@@ -145,12 +157,18 @@ void ScreenServer::Run() {
     } else {
       r.Housekeeping(now);
     }
+    const SoundService::Indicators sound = r.services.SoundIndicators();
+    r.windows.SetServiceIndicators({sound.sound, sound.vibration});
     r.windows.Compose(now);
     if (!r.hub.Poll(kLoopMs)) break;
   }
   // Programs that did not end when asked are ended now.
   r.hub.KillPrograms();
   r.processes.EndAll();
+}
+
+void ScreenServer::UseAudioDevice(bool use) {
+  rooms_->services.UseAudioDevice(use);
 }
 
 void ScreenServer::Stop() {

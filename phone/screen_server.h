@@ -14,7 +14,7 @@
 // It is made of rooms, each owning its own data: the connection hub
 // (socket, framing, backlogs), the window manager (programs' windows,
 // z-order, the composed screen), the shell (the home screen), the services
-// (timed runs), the phone's processes, the idle waiter and the control
+// (timed runs, sound), the phone's processes, the idle waiter and the control
 // commands. The hub hands each message to the room it is for.
 #pragma once
 
@@ -38,6 +38,9 @@ class ScreenServer {
   // reason in `error`, when there is no phone, another server runs for it,
   // or the socket cannot be made.
   bool Listen(std::string& error);
+  // Whether the sound service may open the host's audio device (without
+  // it sounds are tracked, not heard); before Run().
+  void UseAudioDevice(bool use);
   // Serves until Stop() or a control connection's stop request; then asks
   // every program to end, kills those that do not, and removes the socket.
   void Run();

@@ -215,7 +215,7 @@ void WindowManager::Compose(int64_t now) {
     const gfx::Bitmap& home = shell_.HomeScreen(now, shownId_ != 0, homeChanged);
     if (homeChanged || shownId_ != 0) next = &home;
   }
-  Indicators current{};
+  Indicators current = serviceIndicators_;
   for (const auto& [id, program] : programs_) {
     current.sound = current.sound || program.sound;
     current.vibration = current.vibration || program.vibration;

@@ -45,6 +45,9 @@ class WindowManager {
   bool HandlePacket(Connection& program, const ui::protocol::Packet& packet);
   // Sends a key to the program in front, or to the shell.
   void PressKey(uint32_t key);
+  // What the phone's own services show (the sound service's sound and
+  // vibration), beside what programs report.
+  void SetServiceIndicators(Indicators indicators) { serviceIndicators_ = indicators; }
   // Brings what should be shown to the shared screen and tells the
   // listener when it or the indicators changed.
   void Compose(int64_t now);
@@ -90,6 +93,7 @@ class WindowManager {
   std::map<uint32_t, Program> programs_;
   // Programs, front first.
   std::vector<uint32_t> zOrder_;
+  Indicators serviceIndicators_;
 
   // Shared with other threads.
   mutable std::mutex mutex_;

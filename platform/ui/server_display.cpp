@@ -18,8 +18,9 @@
 #include <thread>
 
 #include "platform/os/phone_root.h"
-#include "platform/os/sound.h"
+#include "platform/os/sound_route.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/server_sound_route.h"
 #include "platform/ui/window_system.h"
 
 namespace ui {
@@ -201,7 +202,8 @@ void ServerDisplay::State::Handle(const Packet& message) {
   Reader reader(message.payload.data(), message.payload.size());
   switch (message.type) {
     case Type::kFound:
-    case Type::kResult: {
+    case Type::kResult:
+    case Type::kSoundState: {
       const uint64_t id = reader.U64();
       if (!reader.ok()) return;
       std::lock_guard<std::mutex> lock(mutex);
@@ -301,24 +303,28 @@ std::unique_ptr<ServerDisplay> ServerDisplay::Connect(const std::string& socketP
   if (!state.connection.Connect(socketPath, protocol::Role::kProgram)) return nullptr;
   state.reader = std::thread([&state] { state.ReadLoop(); });
   state.idleWatcher = std::thread([&state] { state.WatchIdle(); });
-  // The emulator shows a playing sound and the vibrator in its title band.
-  os::SetSoundListener(
-      [weak = std::weak_ptr<State>(display->state_)](bool playing, bool vibrating) {
-        if (std::shared_ptr<State> state = weak.lock()) {
-          for (auto [indicator, on] : {std::pair{protocol::Indicator::kSound, playing},
-                                       std::pair{protocol::Indicator::kVibration, vibrating}}) {
-            Writer message(Type::kIndicator);
-            message.U8(static_cast<uint8_t>(indicator));
-            message.U8(on ? 1 : 0);
-            state->connection.Send(message.Finish());
-          }
-        }
-      });
+  // The phone's sound service takes this program's sound calls.
+  std::weak_ptr<State> weak = display->state_;
+  ServerSoundRoute::Link link;
+  link.newRequest = [weak]() -> uint64_t {
+    std::shared_ptr<State> state = weak.lock();
+    return state ? state->NewRequestId() : 0;
+  };
+  link.send = [weak](Writer& message) {
+    std::shared_ptr<State> state = weak.lock();
+    return state && state->connection.Send(message.Finish());
+  };
+  link.ask = [weak](Writer& message, uint64_t id) -> std::optional<Packet> {
+    std::shared_ptr<State> state = weak.lock();
+    if (!state) return std::nullopt;
+    return state->Request(message, id);
+  };
+  os::SetSoundRoute(std::make_shared<ServerSoundRoute>(std::move(link)));
   return display;
 }
 
 ServerDisplay::~ServerDisplay() {
-  os::SetSoundListener({});
+  os::SetSoundRoute(nullptr);
   state_->leaving = true;
   state_->connection.Shutdown();
   if (state_->reader.joinable()) state_->reader.join();

@@ -120,6 +120,12 @@ bool IsKnownType(uint16_t type) {
     case Type::kClose:
     case Type::kPost:
     case Type::kIndicator:
+    case Type::kSoundPlay:
+    case Type::kSoundStop:
+    case Type::kVibrate:
+    case Type::kSoundQuery:
+    case Type::kEvent:
+    case Type::kSoundState:
     case Type::kKey:
     case Type::kShot:
     case Type::kWait:
@@ -328,6 +334,27 @@ int KeyCodeFromName(std::string_view name) {
     return static_cast<int>(VK_0 + (name[0] - '0'));
   }
   return -1;
+}
+
+void WriteSoundReport(Writer& writer, const SoundReport& report) {
+  writer.U8(report.playing ? 1 : 0);
+  writer.Text(report.file);
+  writer.I64(report.elapsedMs);
+  writer.I64(report.durationMs);
+  writer.U8(report.toDevice ? 1 : 0);
+  writer.U8(report.vibrating ? 1 : 0);
+  writer.I64(report.vibratingForMs);
+}
+
+bool ReadSoundReport(Reader& reader, SoundReport& report) {
+  report.playing = reader.U8() != 0;
+  report.file = reader.Text(kMaxCommandText);
+  report.elapsedMs = reader.I64();
+  report.durationMs = reader.I64();
+  report.toDevice = reader.U8() != 0;
+  report.vibrating = reader.U8() != 0;
+  report.vibratingForMs = reader.I64();
+  return reader.ok() && report.elapsedMs >= 0 && report.vibratingForMs >= 0;
 }
 
 }  // namespace ui::protocol

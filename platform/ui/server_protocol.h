@@ -50,6 +50,11 @@ enum class Type : uint16_t {
   kClose = 7,      // u64 request, u64 window
   kPost = 8,       // u64 request, u64 window, u32 message, u64 wParam, i64 lParam
   kIndicator = 9,  // u8 indicator, u8 on
+  // The phone's sound service (the program's sound calls).
+  kSoundPlay = 10,   // u64 request, text phone path
+  kSoundStop = 11,   // nothing
+  kVibrate = 12,     // u8 on
+  kSoundQuery = 13,  // u64 request
   // Control connection to server.
   kKey = 20,    // u64 request, u32 key code
   kShot = 21,   // u64 request, u8 what (0 the phone's screen, 1 the emulator's window)
@@ -57,6 +62,7 @@ enum class Type : uint16_t {
   kStart = 23,  // u64 request, text phone path, text command line
   kStop = 24,   // u64 request
   kClock = 25,  // u64 request, i64 milliseconds
+  kEvent = 26,  // u64 request, text event name ("" lists the events)
   // Server to client.
   kFound = 40,         // u64 request, u64 window (0 none)
   kResult = 41,        // u64 request, u8 ok, text message
@@ -67,6 +73,7 @@ enum class Type : uint16_t {
   kPostLocal = 46,     // u32 local window, u32 message, u64 wParam, i64 lParam
   kPing = 47,          // u64 sequence
   kShutdown = 48,      // the phone is being switched off
+  kSoundState = 49,    // u64 request, u8 accepted, then a SoundReport
 };
 
 enum class Role : uint8_t { kProgram = 1, kControl = 2 };
@@ -171,6 +178,23 @@ void WritePicture(Writer& writer, const gfx::Bitmap& picture);
 // A whole message of `type` holding just the picture, built in `out`
 // (whose storage is reused from one screen to the next).
 void BuildPictureMessage(Type type, const gfx::Bitmap& picture, std::vector<uint8_t>& out);
+
+// What the sound service reports of its sound and vibrator: times are
+// counted back from the moment of the report, so that the two ends need not
+// share a clock.
+struct SoundReport {
+  bool playing = false;
+  std::u16string file;
+  int64_t elapsedMs = 0;
+  int64_t durationMs = -1;
+  bool toDevice = false;
+  bool vibrating = false;
+  int64_t vibratingForMs = 0;
+};
+// u8 playing, text file, i64 elapsed, i64 duration, u8 to device,
+// u8 vibrating, i64 vibrating for.
+void WriteSoundReport(Writer& writer, const SoundReport& report);
+bool ReadSoundReport(Reader& reader, SoundReport& report);
 
 // The key names of `phone key` and the phone's key codes.
 int KeyCodeFromName(std::string_view name);

@@ -22,10 +22,6 @@ using testing_support::WaveSpec;
 
 class SoundTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // A device that takes the samples without a sound card.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-  }
   void SetUp() override { os::StopSound(); }
   void TearDown() override {
     os::StopSound();
@@ -51,7 +47,8 @@ TEST_F(SoundTest, AWavePlaysForItsLengthOnThePhoneClock) {
   EXPECT_EQ(state.file, u"\\Windows\\tone.wav");
   EXPECT_EQ(state.startedMs, start);
   EXPECT_EQ(state.durationMs, 500);
-  EXPECT_TRUE(state.toDevice);
+  // A program alone has no audio device: only the phone's server has one.
+  EXPECT_FALSE(state.toDevice);
 
   clock_.Advance(499);
   EXPECT_TRUE(os::CurrentSoundState().playing);
@@ -61,7 +58,7 @@ TEST_F(SoundTest, AWavePlaysForItsLengthOnThePhoneClock) {
   EXPECT_TRUE(state.file.empty());
 }
 
-TEST_F(SoundTest, FormatsSDLDecodesAreAcceptedWithTheirLength) {
+TEST_F(SoundTest, PlayableFormatsAreAcceptedWithTheirLength) {
   struct Case {
     WaveSpec wave;
     int64_t durationMs;
@@ -69,7 +66,9 @@ TEST_F(SoundTest, FormatsSDLDecodesAreAcceptedWithTheirLength) {
   const Case cases[] = {
       {{.channels = 2, .rate = 22050, .frames = 22050}, 1000},
       {{.rate = 11025, .bits = 8, .frames = 2205}, 200},
-      {{.rate = 44100, .frames = 0}, 0},
+      {{.channels = 2, .rate = 44100, .bits = 24, .frames = 4410}, 100},
+      {{.format = 3, .rate = 16000, .bits = 32, .frames = 8000}, 500},  // float
+      {{.format = 7, .rate = 8000, .bits = 8, .frames = 16000}, 2000},  // mu-law
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.durationMs);
@@ -82,8 +81,28 @@ TEST_F(SoundTest, FormatsSDLDecodesAreAcceptedWithTheirLength) {
     EXPECT_EQ(info.sampleRate, static_cast<int>(c.wave.rate));
     Write("My Documents/a.wav", wave);
     ASSERT_TRUE(os::PlaySound(u"\\My Documents\\a.wav", kFlags));
-    // A sound of no length is over as soon as it starts.
-    EXPECT_EQ(os::CurrentSoundState().playing, c.durationMs > 0);
+    EXPECT_TRUE(os::CurrentSoundState().playing);
+    EXPECT_EQ(os::CurrentSoundState().durationMs, c.durationMs);
+  }
+}
+
+TEST_F(SoundTest, MidiLengthFollowsTicksTempoAndDivision) {
+  // Ticks per frame at 25 frames a second: division 0xE728 (-25, 40).
+  std::string smpte = MakeMidi(1, 2000);
+  smpte[12] = static_cast<char>(0xE7);
+  smpte[13] = 40;
+  const std::pair<std::string, int64_t> cases[] = {
+      {MakeMidi(1, 960), 5000},            // ten quarters at half a second
+      {MakeMidi(1, 96, 250000), 250},      // one quarter at a quarter second
+      {MakeMidi(1, 960, 1000000), 10000},  // ten quarters at a second
+      {smpte, 2000},                       // 2000 ticks at 1000 a second
+  };
+  for (const auto& [midi, ms] : cases) {
+    SCOPED_TRACE(ms);
+    const os::SoundInfo info =
+        os::CheckSoundData({reinterpret_cast<const uint8_t*>(midi.data()), midi.size()});
+    EXPECT_EQ(info.kind, os::SoundKind::kMidi);
+    EXPECT_EQ(info.durationMs, ms);
   }
 }
 
@@ -103,8 +122,22 @@ TEST_F(SoundTest, MalformedFilesAreRefusedAndStopWhatPlayed) {
       {"no channels", MakeWave({.channels = 0})},
       {"rate 0", MakeWave({.rate = 0})},
       {"unknown encoding", MakeWave({.format = 0x1234})},
+      {"no audio", MakeWave({.frames = 0})},
+      {"shorter than a millisecond", MakeWave({.frames = 4})},
+      {"data longer than the file", MakeWave({.frames = 100, .claimedDataBytes = 1u << 30})},
+      {"PCM of 12 bits", MakeWave({.bits = 12})},
       {"midi without tracks", MakeMidi(0)},
       {"midi header cut", MakeMidi().substr(0, 12)},
+      {"midi promising two tracks", MakeMidi(2)},
+      {"midi track cut", MakeMidi().substr(0, 26)},
+      {"midi of no length", MakeMidi(1, 0)},
+      {"midi of a day", MakeMidi(1, 96 * 2 * 3600 * 24)},
+      {"midi with an unknown status",
+       [] {
+         std::string midi = MakeMidi();
+         midi[23] = static_cast<char>(0xF4);
+         return midi;
+       }()},
   };
   Write("Windows/good.wav", MakeWave({}));
   for (const auto& [what, content] : cases) {
@@ -119,17 +152,19 @@ TEST_F(SoundTest, MalformedFilesAreRefusedAndStopWhatPlayed) {
   }
 }
 
-TEST_F(SoundTest, AMidiFileIsTrackedUntilStoppedOrReplaced) {
-  Write("Windows/tune.mid", MakeMidi());
+TEST_F(SoundTest, AMidiFilePlaysForItsLengthUnlessStoppedOrReplaced) {
+  Write("Windows/tune.mid", MakeMidi());  // 5 s
   Write("Windows/tone.wav", MakeWave({}));
   ASSERT_TRUE(os::PlaySound(u"\\Windows\\tune.mid", kFlags));
   os::SoundState state = os::CurrentSoundState();
   EXPECT_TRUE(state.playing);
-  EXPECT_EQ(state.durationMs, -1);
-  EXPECT_FALSE(state.toDevice);
-  clock_.Advance(3'600'000);
+  EXPECT_EQ(state.durationMs, 5000);
+  clock_.Advance(4999);
   EXPECT_TRUE(os::CurrentSoundState().playing);
+  clock_.Advance(1);
+  EXPECT_FALSE(os::CurrentSoundState().playing);
 
+  ASSERT_TRUE(os::PlaySound(u"\\Windows\\tune.mid", kFlags));
   ASSERT_TRUE(os::PlaySound(u"\\Windows\\tone.wav", kFlags));
   EXPECT_EQ(os::CurrentSoundState().file, u"\\Windows\\tone.wav");
   // An empty name stops, as the phone's PlaySound(NULL) does.
