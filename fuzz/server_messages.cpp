@@ -36,6 +36,11 @@ void Check(const pr::Packet& packet) {
   fields.Text();
   fields.Text(pr::kMaxCommandText);
   fields.I64();
+  pr::Reader sound(packet.payload.data(), packet.payload.size());
+  sound.U64();
+  sound.U8();
+  pr::SoundReport report;
+  if (pr::ReadSoundReport(sound, report) && report.elapsedMs < 0) std::abort();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The sound player's check of a file's bytes (WAVE through SDL's decoder,
-// MIDI headers of our own).
+// The sound player's check of a file's bytes: WAVE chunks and formats, MIDI
+// chunks and every track's events. A file that passes has a length the
+// phone plays.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,6 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const os::SoundInfo info = os::CheckSoundData({data, size});
-  if (info.kind == os::SoundKind::kWave && info.durationMs < 0) __builtin_trap();
+  if (info.kind != os::SoundKind::kInvalid &&
+      (info.durationMs < 1 || info.durationMs > os::kMaxSoundMs)) {
+    __builtin_trap();
+  }
   return 0;
 }
