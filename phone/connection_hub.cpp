@@ -9,9 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
+#include "platform/os/clock.h"
 #include "platform/os/phone_root.h"
 
 namespace phone {
@@ -20,18 +23,39 @@ namespace pr = ui::protocol;
 
 namespace {
 
-constexpr size_t kMaxConnections = 64;
+// Rooms for the connections: a pool each for those still to say hello, for
+// programs and for control connections, and a share of them per process.
+constexpr size_t kMaxPending = 16;
+constexpr size_t kMaxPrograms = 64;
+constexpr size_t kMaxControls = 16;
+constexpr size_t kMaxPerProcess = 16;
+// A connection that has not said hello by then is cut off.
+constexpr int64_t kHelloMs = 3000;
 // A program that does not read what it is sent is cut off at this much.
 constexpr size_t kMaxProgramBacklog = 8u << 20;
 constexpr size_t kMaxControlBacklog = 64u << 20;
-// Right after traffic the next message usually follows within a fraction of
-// a millisecond (the key's new screen, the next key): look again without
-// sleeping for a moment, as the scheduler's wake-up would cost more than the
-// message.
-constexpr auto kSpinAfterTraffic = std::chrono::microseconds(500);
 // Reading is bounded per turn, so one busy peer cannot starve the others.
 constexpr size_t kReadChunk = 256 * 1024;
 constexpr int kReadsPerTurn = 16;
+
+bool IsPending(const Connection& c) {
+  return !c.dead && !c.introduced;
+}
+bool IsLiveProgram(const Connection& c) {
+  return !c.dead && c.IsProgram();
+}
+bool IsLiveControl(const Connection& c) {
+  return !c.dead && c.introduced && c.role == pr::Role::kControl;
+}
+
+// Best effort: the refusal is small and the socket's buffer new, and a
+// peer that cannot take it is closed all the same.
+void SendBusy(int fd, std::u16string_view reason) {
+  pr::Writer busy(pr::Type::kBusy);
+  busy.Text(reason);
+  const std::vector<uint8_t>& bytes = busy.Finish();
+  [[maybe_unused]] ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
 
 }  // namespace
 
@@ -162,11 +186,11 @@ bool ConnectionHub::Poll(int timeoutMs) {
     fds.push_back({c->fd, events, 0});
     ids.push_back(id);
   }
-  const bool recent = std::chrono::steady_clock::now() - lastTraffic_ < kSpinAfterTraffic;
-  const int ready = ::poll(fds.data(), fds.size(), recent ? 0 : timeoutMs);
+  const int64_t untilHello = NextHelloDeadline() - os::NowMs();
+  if (untilHello < timeoutMs) timeoutMs = static_cast<int>(std::max<int64_t>(untilHello, 0));
+  const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
   if (ready < 0 && errno != EINTR) return false;
   if (ready > 0) {
-    lastTraffic_ = std::chrono::steady_clock::now();
     if (fds[1].revents & POLLIN) {
       char buffer[256];
       while (::read(wake_[0], buffer, sizeof buffer) > 0) {
@@ -184,6 +208,7 @@ bool ConnectionHub::Poll(int timeoutMs) {
   for (auto& [id, c] : connections_) {
     if (!c->dead && c->HasBacklog()) WriteTo(*c);
   }
+  CutLateHellos(os::NowMs());
   DropDead();
   return true;
 }
@@ -194,17 +219,99 @@ void ConnectionHub::Accept() {
     if (fd < 0) return;
     ucred peer{};
     socklen_t length = sizeof peer;
-    if (connections_.size() >= kMaxConnections ||
-        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid() ||
-        !accepting_) {
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
       ::close(fd);
       continue;
     }
+    const char16_t* refusal = nullptr;
+    if (!accepting_) {
+      refusal = u"it is being switched off";
+    } else if (!RoomForProcess(peer.pid)) {
+      refusal = u"one process holds too many connections to it";
+    }
+    if (refusal) {
+      SendBusy(fd, refusal);
+      ::close(fd);
+      continue;
+    }
+    if (Count(IsPending) >= kMaxPending) {
+      Refresh(IsPending);
+      if (Count(IsPending) >= kMaxPending) EvictOldestPending();
+    }
     auto connection = std::make_unique<Connection>();
-    connection->id = nextId_++;
-    connection->fd = fd;
-    connection->pid = peer.pid;
-    connections_[connection->id] = std::move(connection);
+    Connection& c = *connection;
+    c.id = nextId_++;
+    c.fd = fd;
+    c.pid = peer.pid;
+    c.acceptedMs = c.lastHeardMs = os::NowMs();
+    connections_[c.id] = std::move(connection);
+    // A peer that sent its hello with the connection is introduced at once,
+    // before later newcomers could push it out of the pending room.
+    ReadFrom(c);
+  }
+}
+
+void ConnectionHub::EvictOldestPending() {
+  Connection* oldest = nullptr;
+  for (auto& [id, c] : connections_) {
+    if (IsPending(*c) && (!oldest || c->acceptedMs < oldest->acceptedMs)) oldest = c.get();
+  }
+  if (oldest) Refuse(*oldest, u"too many connections wait to be introduced");
+}
+
+bool ConnectionHub::EvictIdlestControl() {
+  Connection* idlest = nullptr;
+  for (auto& [id, c] : connections_) {
+    if (!IsLiveControl(*c) || c->HasBacklog() || listener_.AwaitsAnswer(*c)) continue;
+    if (!idlest || c->lastHeardMs < idlest->lastHeardMs) idlest = c.get();
+  }
+  if (!idlest) return false;
+  Refuse(*idlest, u"another control connection needed the room");
+  return true;
+}
+
+void ConnectionHub::Refuse(Connection& connection, std::u16string_view reason) {
+  if (!connection.HasBacklog()) SendBusy(connection.fd, reason);
+  connection.dead = true;
+}
+
+void ConnectionHub::CutLateHellos(int64_t now) {
+  for (auto& [id, c] : connections_) {
+    if (IsPending(*c) && now - c->acceptedMs >= kHelloMs) c->dead = true;
+  }
+}
+
+int64_t ConnectionHub::NextHelloDeadline() const {
+  int64_t next = INT64_MAX;
+  for (const auto& [id, c] : connections_) {
+    if (IsPending(*c)) next = std::min(next, c->acceptedMs + kHelloMs);
+  }
+  return next;
+}
+
+size_t ConnectionHub::Count(bool (*which)(const Connection&)) const {
+  size_t count = 0;
+  for (const auto& [id, c] : connections_) count += which(*c) ? 1 : 0;
+  return count;
+}
+
+bool ConnectionHub::RoomForProcess(pid_t pid) {
+  auto count = [&] {
+    size_t n = 0;
+    for (const auto& [id, c] : connections_) n += !c->dead && c->pid == pid ? 1 : 0;
+    return n;
+  };
+  if (count() < kMaxPerProcess) return true;
+  // The process may have closed some since the last poll.
+  for (auto& [id, c] : connections_) {
+    if (!c->dead && c->pid == pid) ReadFrom(*c);
+  }
+  return count() < kMaxPerProcess;
+}
+
+void ConnectionHub::Refresh(bool (*which)(const Connection&)) {
+  for (auto& [id, c] : connections_) {
+    if (which(*c)) ReadFrom(*c);
   }
 }
 
@@ -219,6 +326,7 @@ void ConnectionHub::ReadFrom(Connection& connection) {
       break;
     }
     connection.framer.Commit(static_cast<size_t>(n));
+    connection.lastHeardMs = os::NowMs();
     pr::Packet packet;
     while (!connection.dead && connection.framer.Next(packet)) {
       if (!connection.introduced) {
@@ -240,6 +348,15 @@ void ConnectionHub::Introduce(Connection& connection, const pr::Packet& packet) 
       (role != static_cast<uint8_t>(pr::Role::kProgram) &&
        role != static_cast<uint8_t>(pr::Role::kControl))) {
     connection.dead = true;
+    return;
+  }
+  if (role == static_cast<uint8_t>(pr::Role::kProgram) && Count(IsLiveProgram) >= kMaxPrograms) {
+    Refuse(connection, u"too many programs run");
+    return;
+  }
+  if (role == static_cast<uint8_t>(pr::Role::kControl) && Count(IsLiveControl) >= kMaxControls &&
+      !EvictIdlestControl()) {
+    Refuse(connection, u"too many control connections are open");
     return;
   }
   connection.introduced = true;

@@ -5,6 +5,13 @@
 // (after a hello that names the connection's role), and the listener hears
 // when a connection has gone.
 //
+// Every peer is bounded, so that nobody can lock the phone by connecting:
+// a connection has a few seconds for its hello; one process holds only a
+// few connections; connections still to say hello, programs and control
+// connections (the `phone` command) each have their own room, so programs
+// or silent peers never take the `phone` command's; and a peer refused for
+// want of room is told the phone is busy before it is closed.
+//
 // Threads and locks: everything here runs on the server's thread, except
 // Wake(), which any thread may call (it writes a byte to a pipe the poll
 // watches). No lock.
@@ -12,7 +19,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +41,9 @@ struct Connection {
   bool introduced = false;
   pid_t pid = 0;
   bool dead = false;
+  // When it was accepted and when it last sent anything (NowMs()).
+  int64_t acceptedMs = 0;
+  int64_t lastHeardMs = 0;
 
   bool IsProgram() const { return introduced && role == ui::protocol::Role::kProgram; }
   bool HasBacklog() const { return outPos < out.size(); }
@@ -52,6 +61,9 @@ class ConnectionHub {
     virtual bool OnPacket(Connection& connection, const ui::protocol::Packet& packet) = 0;
     // The connection is closed and about to be forgotten.
     virtual void OnClosed(Connection& connection) = 0;
+    // The connection waits for an answer still to come (it must not be
+    // taken for an idle one).
+    virtual bool AwaitsAnswer(const Connection& connection) = 0;
   };
 
   explicit ConnectionHub(Listener& listener);
@@ -61,9 +73,9 @@ class ConnectionHub {
 
   // Opens the current phone's socket; see ScreenServer::Listen.
   bool Listen(std::string& error);
-  // Waits up to `timeoutMs` for traffic, handles what came, sends what is
-  // queued and drops the connections that went or were cut off. False when
-  // the socket cannot be polled any more.
+  // Waits up to `timeoutMs` (sooner when a hello is due) for traffic,
+  // handles what came, sends what is queued and drops the connections that
+  // went or were cut off. False when the socket cannot be polled any more.
   bool Poll(int timeoutMs);
   void Wake();
 
@@ -90,6 +102,27 @@ class ConnectionHub {
   void ReadFrom(Connection& connection);
   void WriteTo(Connection& connection);
   void Introduce(Connection& connection, const ui::protocol::Packet& packet);
+  // Makes room among the connections still to say hello (the oldest goes).
+  void EvictOldestPending();
+  // Makes room among the control connections: the one heard from longest
+  // ago goes, unless it still waits for an answer or is being sent one (a
+  // `phone` command sends its request with its hello and has its answer
+  // sent within the same turn, so it never looks idle while it needs the
+  // room); false when none can go.
+  bool EvictIdlestControl();
+  // Tells a peer the phone is busy and cuts it off.
+  void Refuse(Connection& connection, std::u16string_view reason);
+  void CutLateHellos(int64_t now);
+  // The next time a connection runs out of time for its hello (INT64_MAX
+  // for none).
+  int64_t NextHelloDeadline() const;
+  size_t Count(bool (*which)(const Connection&)) const;
+  // True when `pid` may open one more connection. Before refusing, reads
+  // what its connections sent since the last poll (some may have closed).
+  bool RoomForProcess(pid_t pid);
+  // Reads what these connections sent since the last poll: a decision
+  // about room is made on what they are now.
+  void Refresh(bool (*which)(const Connection&));
   void DropDead();
 
   Listener& listener_;
@@ -101,7 +134,6 @@ class ConnectionHub {
   bool accepting_ = true;
   std::map<uint32_t, std::unique_ptr<Connection>> connections_;
   uint32_t nextId_ = 1;
-  std::chrono::steady_clock::time_point lastTraffic_;
 };
 
 }  // namespace phone

@@ -11,20 +11,39 @@ std::string SocketPathOf(const std::string& root) {
 }
 
 bool ControlClient::Connect(const std::string& root) {
+  root_ = root;
   if (!connection_.Connect(SocketPathOf(root), pr::Role::kControl)) {
-    error_ = "no phone runs in " + root + " (start it with: phone run " + root + ")";
+    if (!connection_.refusal().empty()) {
+      SayBusy(connection_.refusal());
+    } else {
+      error_ = "no phone runs in " + root + " (start it with: phone run " + root + ")";
+    }
     return false;
   }
   return true;
 }
 
+void ControlClient::SayBusy(const std::u16string& reason) {
+  error_ = "the phone in " + root_ + " is busy (" + os::ToUtf8(reason) + "); try again in a moment";
+}
+
 bool ControlClient::Call(pr::Writer& request, uint64_t id, pr::Packet& reply) {
   if (!connection_.Send(request.Finish())) {
-    error_ = "the phone stopped";
+    // A server that refused the connection said why before closing it.
+    if (connection_.Receive(reply) && reply.type == pr::Type::kBusy) {
+      pr::Reader reader(reply.payload.data(), reply.payload.size());
+      SayBusy(reader.Text());
+    } else {
+      error_ = "the phone stopped";
+    }
     return false;
   }
   while (connection_.Receive(reply)) {
     pr::Reader reader(reply.payload.data(), reply.payload.size());
+    if (reply.type == pr::Type::kBusy) {
+      SayBusy(reader.Text());
+      return false;
+    }
     if (reader.U64() == id && reader.ok()) return true;
   }
   error_ = "the phone stopped";

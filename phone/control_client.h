@@ -17,7 +17,8 @@ std::string SocketPathOf(const std::string& root);
 
 class ControlClient {
  public:
-  // False when no phone runs at `root`.
+  // False when no phone runs at `root`, or when it is too busy to take
+  // another connection (error() tells which).
   bool Connect(const std::string& root);
 
   bool Key(uint32_t key);
@@ -36,6 +37,8 @@ class ControlClient {
  private:
   bool Call(ui::protocol::Writer& request, uint64_t id, ui::protocol::Packet& reply);
   bool ResultOf(const ui::protocol::Packet& reply);
+  void SayBusy(const std::u16string& reason);
+  std::string root_;
   uint64_t nextRequest_ = 1;
   ui::ServerConnection connection_;
   std::string error_;

@@ -1,6 +1,7 @@
 #include "phone/idle_waiter.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/os/clock.h"
 #include "platform/ui/server_protocol.h"
@@ -57,6 +58,15 @@ bool IdleWaiter::NewcomersPending(int64_t now) {
   std::set<pid_t> connected;
   for (Connection* program : hub_.Programs()) connected.insert(program->pid);
   return processes_.NewcomersPending(connected, now);
+}
+
+int64_t IdleWaiter::NextProgressMs(int64_t now) const {
+  return waits_.empty() ? INT64_MAX : now + kRoundGapMs;
+}
+
+bool IdleWaiter::Waiting(uint32_t asker) const {
+  return std::any_of(waits_.begin(), waits_.end(),
+                     [&](const Wait& wait) { return wait.asker == asker; });
 }
 
 void IdleWaiter::Progress(int64_t now) {

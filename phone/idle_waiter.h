@@ -31,6 +31,9 @@ class IdleWaiter {
   void Forget(uint32_t id);
   // Moves the waits on; answers those that are done or out of time.
   void Progress(int64_t now);
+  // When Progress has work next (NowMs(); INT64_MAX while nobody waits).
+  int64_t NextProgressMs(int64_t now) const;
+  bool Waiting(uint32_t asker) const;
 
  private:
   struct Wait {

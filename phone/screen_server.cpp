@@ -1,5 +1,6 @@
 #include "phone/screen_server.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -22,9 +23,9 @@ namespace pr = ui::protocol;
 
 namespace {
 
-// The poll's longest sleep: timed work (waits, timed runs, the home
-// screen's minute) is looked at this often when nothing else happens.
-constexpr int kLoopMs = 50;
+// While the phone is being switched off the server looks this often
+// whether its programs have gone.
+constexpr int64_t kShutdownCheckMs = 50;
 constexpr int64_t kShutdownGraceMs = 2000;
 constexpr int64_t kSocketCheckMs = 1000;
 
@@ -91,6 +92,18 @@ struct ScreenServer::Rooms final : ConnectionHub::Listener {
     services.ProgramGone(connection.id);
     waiter.Forget(connection.id);
     activity.Note();
+  }
+
+  bool AwaitsAnswer(const Connection& connection) override { return waiter.Waiting(connection.id); }
+
+  // How long the server may sleep in poll: until the first room has timed
+  // work, as messages and other threads wake it anyway.
+  int SleepMs() const {
+    const int64_t now = os::NowMs();
+    int64_t due = std::min({services.NextTickMs(), windows.NextComposeMs(),
+                            waiter.NextProgressMs(now), lastSocketCheck + kSocketCheckMs});
+    if (stopping) due = std::min(due, now + kShutdownCheckMs);
+    return static_cast<int>(std::clamp<int64_t>(due - now, 0, kSocketCheckMs));
   }
 
   // Takes what other threads asked for; true when the phone is to stop.
@@ -160,7 +173,7 @@ void ScreenServer::Run() {
     const SoundService::Indicators sound = r.services.SoundIndicators();
     r.windows.SetServiceIndicators({sound.sound, sound.vibration});
     r.windows.Compose(now);
-    if (!r.hub.Poll(kLoopMs)) break;
+    if (!r.hub.Poll(r.SleepMs())) break;
   }
   // Programs that did not end when asked are ended now.
   r.hub.KillPrograms();

@@ -35,6 +35,10 @@ void Services::Tick(int64_t now) {
   }
 }
 
+int64_t Services::NextTickMs() const {
+  return lastTimedRuns_ + kTimedRunPeriodMs;
+}
+
 void Services::RunDueTimedRuns() {
   std::vector<os::Process> runs;
   if (os::RunDueNotifications(&runs) > 0) activity_.Note();

@@ -32,6 +32,8 @@ class Services {
   void Tick(int64_t now);
   // Starts the timed runs that fell due.
   void RunDueTimedRuns();
+  // When Tick has work next (NowMs()).
+  int64_t NextTickMs() const;
 
   // A program's sound or vibrator call; false when the packet is none of
   // those or does not parse.

@@ -37,6 +37,10 @@ const gfx::Bitmap& Shell::HomeScreen(int64_t now, bool comingHome, bool& changed
   return home_;
 }
 
+int64_t Shell::NextCheckMs() const {
+  return lastHomeCheck_ + kHomeCheckMs;
+}
+
 void Shell::PressKey(uint32_t key) {
   if (key != ui::VK_TSOFT1 && key != ui::VK_RETURN) return;
   // A phone without its Start menu still reaches the suite's launcher.

@@ -31,6 +31,9 @@ class Shell {
   void PressKey(uint32_t key);
   // The phone's clock moved: the time shown is drawn again.
   void ClockMoved() { homeMinute_ = -1; }
+  // When the home screen, while shown, looks again for a new background
+  // or minute (NowMs()).
+  int64_t NextCheckMs() const;
 
  private:
   PhoneProcesses& processes_;

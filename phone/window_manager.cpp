@@ -1,6 +1,7 @@
 #include "phone/window_manager.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/os/text.h"
 #include "platform/ui/screen.h"
@@ -221,6 +222,10 @@ void WindowManager::Compose(int64_t now) {
     current.vibration = current.vibration || program.vibration;
   }
   Publish(next, frontId, current);
+}
+
+int64_t WindowManager::NextComposeMs() const {
+  return shownId_ == 0 ? shell_.NextCheckMs() : INT64_MAX;
 }
 
 void WindowManager::Publish(const gfx::Bitmap* next, uint32_t shownId, Indicators current) {

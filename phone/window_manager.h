@@ -51,6 +51,9 @@ class WindowManager {
   // Brings what should be shown to the shared screen and tells the
   // listener when it or the indicators changed.
   void Compose(int64_t now);
+  // When Compose has work without any message coming (NowMs(); INT64_MAX
+  // for never): the home screen's clock.
+  int64_t NextComposeMs() const;
 
   // From any thread.
   gfx::Bitmap CurrentScreen() const;

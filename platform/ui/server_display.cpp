@@ -42,6 +42,7 @@ ServerConnection::~ServerConnection() {
 }
 
 bool ServerConnection::Connect(const std::string& socketPath, protocol::Role role) {
+  refusal_.clear();
   sockaddr_un address{};
   if (socketPath.empty() || socketPath.size() >= sizeof(address.sun_path)) return false;
   address.sun_family = AF_UNIX;
@@ -58,6 +59,12 @@ bool ServerConnection::Connect(const std::string& socketPath, protocol::Role rol
   hello.U8(static_cast<uint8_t>(role));
   hello.I32(static_cast<int32_t>(::getpid()));
   if (!Send(hello.Finish())) {
+    // A server refusing the connection says why before it closes it.
+    Packet busy;
+    if (Receive(busy) && busy.type == Type::kBusy) {
+      Reader reader(busy.payload.data(), busy.payload.size());
+      refusal_ = reader.Text();
+    }
     ::close(fd_);
     fd_ = -1;
     return false;

@@ -32,8 +32,11 @@ class ServerConnection {
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
 
-  // Connects and introduces itself; false when nothing listens there.
+  // Connects and introduces itself; false when nothing listens there, or
+  // when the server refused the connection (refusal() says why).
   bool Connect(const std::string& socketPath, protocol::Role role);
+  // The reason the server gave for refusing the connection ("" none).
+  const std::u16string& refusal() const { return refusal_; }
   bool connected() const { return fd_ >= 0; }
   // One whole message; false once the connection is broken.
   bool Send(const std::vector<uint8_t>& message);
@@ -47,6 +50,7 @@ class ServerConnection {
 
  private:
   int fd_ = -1;
+  std::u16string refusal_;
   std::mutex sendMutex_;
   protocol::Framer framer_{protocol::kMaxToClient};
 };

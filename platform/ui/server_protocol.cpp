@@ -141,6 +141,7 @@ bool IsKnownType(uint16_t type) {
     case Type::kPostLocal:
     case Type::kPing:
     case Type::kShutdown:
+    case Type::kBusy:
       return true;
   }
   return false;

@@ -74,6 +74,7 @@ enum class Type : uint16_t {
   kPing = 47,          // u64 sequence
   kShutdown = 48,      // the phone is being switched off
   kSoundState = 49,    // u64 request, u8 accepted, then a SoundReport
+  kBusy = 50,          // text reason: the phone is busy and refuses this connection
 };
 
 enum class Role : uint8_t { kProgram = 1, kControl = 2 };
