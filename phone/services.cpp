@@ -1,5 +1,6 @@
 #include "phone/services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -36,7 +37,7 @@ void Services::Tick(int64_t now) {
 }
 
 int64_t Services::NextTickMs() const {
-  return lastTimedRuns_ + kTimedRunPeriodMs;
+  return std::min(lastTimedRuns_ + kTimedRunPeriodMs, sound_.NextChangeMs());
 }
 
 void Services::RunDueTimedRuns() {

@@ -32,7 +32,7 @@ class Services {
   void Tick(int64_t now);
   // Starts the timed runs that fell due.
   void RunDueTimedRuns();
-  // When Tick has work next (NowMs()).
+  // When Tick has work next, or the sound indicators change (NowMs()).
   int64_t NextTickMs() const;
 
   // A program's sound or vibrator call; false when the packet is none of

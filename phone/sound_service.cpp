@@ -1,5 +1,7 @@
 #include "phone/sound_service.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -104,6 +106,14 @@ ui::protocol::SoundReport SoundService::Report() {
   report.vibrating = vibrating_;
   if (vibrating_) report.vibratingForMs = now - vibratingSinceMs_;
   return report;
+}
+
+int64_t SoundService::NextChangeMs() const {
+  int64_t next = INT64_MAX;
+  if (playing_) next = std::min(next, startedMs_ + durationMs_);
+  if (vibrating_ && vibrationEndsMs_ >= 0) next = std::min(next, vibrationEndsMs_);
+  if (feedbackEndsMs_ > os::NowMs()) next = std::min(next, feedbackEndsMs_);
+  return next;
 }
 
 SoundService::Indicators SoundService::Current() {

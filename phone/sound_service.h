@@ -55,6 +55,9 @@ class SoundService {
   };
   // Brings sounds and vibrations whose time ran out up to date.
   Indicators Current();
+  // When the indicators change next by themselves, as a sound, a timed
+  // vibration or the key feedback runs out (NowMs(); INT64_MAX for never).
+  int64_t NextChangeMs() const;
 
  private:
   void RunOut(int64_t now);
