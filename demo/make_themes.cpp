@@ -16,6 +16,7 @@
 
 #include "common/home_layout.h"
 #include "platform/gfx/bmp_writer.h"
+#include "platform/gfx/canvas.h"
 #include "platform/os/phone_root.h"
 #include "themes/pack_theme.h"
 
@@ -138,17 +139,78 @@ struct Theme {
   std::string trayLeft, trayRight, buttonFace;
   Painter paint;
   bool backgroundAtTop = false;
+  // Band pictures and buttons in a folder of the theme's own (the wallpaper
+  // browser does not look below \Windows\ and \Application Data\Home\).
+  bool bands = true;
 };
 
-// The phone's own plug-ins: the date and the recently used programs.
+// The phone's own plug-ins: the date and the recently used programs, and
+// one with no picture of its own that keeps the tray clear above them.
 constexpr char kDatePlugin[] = "{837FC251-FE69-43ad-84E0-EBCEDEBA0884}";
 constexpr char kProgramsPlugin[] = "{E09043DF-510E-4841-B652-388316977A7A}";
+constexpr char kTrayPlugin[] = "{37391041-C324-4725-BEE1-3232ED3539CA}";
 
 // Named after the theme, and sorting after the wallpapers of the demo (the
 // wallpaper browser lists these pictures too).
 std::string Picture(const Theme& theme) {
   return "theme_" + theme.name + ".bmp";
 }
+
+// The theme's own folder, as a phone path ending in "\\" and as a
+// content-relative host path ending in "/".
+std::string BandFolder(const Theme& theme) {
+  std::string folder = "\\" + theme.folder + theme.name + "\\";
+  for (char& c : folder) c = c == '/' ? '\\' : c;
+  for (size_t at; (at = folder.find("\\\\")) != std::string::npos;) folder.erase(at, 1);
+  return folder;
+}
+std::string BandHostFolder(const Theme& theme) {
+  return theme.folder + theme.name + "/";
+}
+
+Pixel Hex(const std::string& rgb) {
+  const unsigned long v = std::stoul(rgb, nullptr, 16);
+  return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+}
+
+// A band as the background under it would look through tinted glass: the
+// home screen stretches the 220-row picture over its 200 rows.
+std::string Band(const Theme& theme, int top, int height, Pixel tint, double amount) {
+  gfx::Bitmap band(kWidth, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      Pixel p = Mix(theme.paint((x + 0.5) / kWidth, (top + y + 0.5) / 200.0), tint, amount);
+      if (y == height - 1) p = Mix(p, Hex(theme.trayRight), 0.6);  // an edge below
+      band.SetPixel(x, y, gfx::Rgb(p.r, p.g, p.b));
+    }
+  }
+  const std::vector<uint8_t> file = gfx::EncodeBmp(band);
+  return std::string(file.begin(), file.end());
+}
+
+// Five program buttons of 26 x 28: rounded tiles in the button face with a
+// darker edge, on magenta, which is left out.
+std::string Buttons(const Theme& theme) {
+  constexpr int kCell = 26, kHigh = 28;
+  gfx::Bitmap strip(kCell * 5, kHigh, gfx::Rgb(255, 0, 255));
+  const Pixel face = Hex(theme.buttonFace);
+  const Pixel edge = Mix(face, {0, 0, 0}, 0.35);
+  for (int i = 0; i < 5; ++i) {
+    gfx::Canvas dc(strip);
+    const int l = i * kCell + 1, r = (i + 1) * kCell - 1;
+    dc.FillRect({l + 1, 1, r - 1, kHigh - 1}, gfx::Rgb(edge.r, edge.g, edge.b));
+    dc.FillRect({l, 2, r, kHigh - 2}, gfx::Rgb(edge.r, edge.g, edge.b));
+    dc.FillRect({l + 2, 2, r - 2, kHigh - 2}, gfx::Rgb(face.r, face.g, face.b));
+    dc.FillRect({l + 1, 3, r - 1, kHigh - 3}, gfx::Rgb(face.r, face.g, face.b));
+  }
+  const std::vector<uint8_t> file = gfx::EncodeBmp(strip);
+  return std::string(file.begin(), file.end());
+}
+
+// The heights of the plug-ins: the tray's, date and time, the programs.
+constexpr int kTrayHeight = 20;
+constexpr int kDateHeight = 26;
+constexpr int kProgramsHeight = 40;
 
 std::string Layout(const Theme& theme) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<home>\n";
@@ -161,12 +223,44 @@ std::string Layout(const Theme& theme) {
   xml += "    <color name=\"COLOR_TRAYGRADRIGHT\" value=\"#" + theme.trayRight + "\"/>\n";
   xml += "    <color name=\"COLOR_BTNFACE\" value=\"#" + theme.buttonFace + "\"/>\n";
   xml += "  </scheme>\n";
-  xml += "  <plugin clsid=\"" + std::string(kDatePlugin) + "\" height=\"26\"/>\n";
-  xml += "  <plugin clsid=\"" + std::string(kProgramsPlugin) + "\" height=\"40\">\n";
-  xml += "    <mru icon-size=\"16\" max-buttons=\"6\" x=\"4\" y=\"6\"/>\n";
-  xml += "  </plugin>\n";
+  const std::string bands = BandFolder(theme);
+  const std::string height = std::to_string(kDateHeight);
+  if (theme.bands) {
+    xml += "  <plugin clsid=\"" + std::string(kTrayPlugin) + "\" height=\"" +
+           std::to_string(kTrayHeight) + "\"/>\n";
+    xml += "  <plugin clsid=\"" + std::string(kDatePlugin) + "\" height=\"" + height + "\">\n";
+    xml += "    <background>\n";
+    xml += "      <format state=\"unselected\" bgimage=\"" + bands + "date.bmp\"/>\n";
+    xml += "    </background>\n";
+    xml += "  </plugin>\n";
+    xml += "  <plugin clsid=\"" + std::string(kProgramsPlugin) + "\" height=\"" +
+           std::to_string(kProgramsHeight) + "\">\n";
+    xml += "    <background>\n";
+    xml += "      <format state=\"selected\" bgimage=\"" + bands + "programs.bmp\"/>\n";
+    xml += "      <format state=\"unselected\" bgimage=\"" + bands + "programs.bmp\"/>\n";
+    xml += "    </background>\n";
+    xml += "    <mru icon-size=\"16\" max-buttons=\"5\" x=\"4\" y=\"6\" button-image=\"" + bands +
+           "buttons.bmp\" button-transparent-color=\"#FF00FF\"/>\n";
+    xml += "  </plugin>\n";
+  } else {
+    xml += "  <plugin clsid=\"" + std::string(kDatePlugin) + "\" height=\"" + height + "\"/>\n";
+    xml += "  <plugin clsid=\"" + std::string(kProgramsPlugin) + "\" height=\"" +
+           std::to_string(kProgramsHeight) + "\">\n";
+    xml += "    <mru icon-size=\"16\" max-buttons=\"6\" x=\"4\" y=\"6\"/>\n";
+    xml += "  </plugin>\n";
+  }
   xml += "</home>\n";
   return xml;
+}
+
+// The theme's band pictures and buttons.
+bool WriteBands(const std::string& root, const Theme& theme) {
+  if (!theme.bands) return true;
+  const std::string folder = root + BandHostFolder(theme);
+  return WriteFile(folder + "date.bmp", Band(theme, kTrayHeight, kDateHeight, {0, 0, 0}, 0.5)) &&
+         WriteFile(folder + "programs.bmp", Band(theme, kTrayHeight + kDateHeight, kProgramsHeight,
+                                                 {255, 255, 255}, 0.35)) &&
+         WriteFile(folder + "buttons.bmp", Buttons(theme));
 }
 
 std::vector<Theme> Themes() {
@@ -181,7 +275,10 @@ std::vector<Theme> Themes() {
 
 // The theme that comes as a package.
 Theme Winter() {
-  return {"Windows/", "Winter", "Зима", "Winter", "3C5A8C", "DCE6F5", "E6EEF8", Snow};
+  // Packed as the browser packs it, with the pictures beside the layout.
+  Theme winter{"Windows/", "Winter", "Зима", "Winter", "3C5A8C", "DCE6F5", "E6EEF8", Snow};
+  winter.bands = false;
+  return winter;
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -240,6 +337,7 @@ int main(int argc, char** argv) {
     const std::string folder = root + theme.folder;
     ok = WriteFile(folder + Picture(theme), Bmp(theme.paint)) && ok;
     ok = WriteFile(folder + theme.name + ".home.xml", Layout(theme)) && ok;
+    ok = WriteBands(root, theme) && ok;
   }
   ok = WriteFile(root + "Program Files/Stylekit/theme.xml", kThemeXml) && ok;
   if (!PackWinter(root, argv[2])) {

@@ -86,5 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!full.preview().IsEmpty() &&
       (full.preview().width() != 176 || full.preview().height() != 200))
     std::abort();
+  // As the home screen draws a layout whose picture is missing.
+  gfx::Bitmap bare(176, 200, gfx::kWhite);
+  preview.renderer().DrawLayout(full, nullptr, bare);
   return 0;
 }

@@ -92,7 +92,9 @@ void ApplyContentAttributes(const std::string& contentDir) {
 // The content's settings are listed beside it in CONTENT.registry, one value
 // of HKEY_CURRENT_USER a line, fields separated by tabs: "text", the key,
 // the value's name and its text; or "multi", the key, the name and the
-// strings of a list. Other lines change nothing.
+// strings of a list. Other lines change nothing. They are the phone's first
+// settings: a value the phone has already is kept, so that making a phone
+// again keeps what its user set.
 bool ApplyContentRegistry(const std::string& contentDir) {
   std::ifstream in(contentDir + ".registry");
   bool ok = true;
@@ -115,6 +117,12 @@ bool ApplyContentRegistry(const std::string& contentDir) {
       for (size_t i = 3; i < fields.size(); ++i) data += fields[i] + u'\0';
       data += u'\0';
     } else {
+      continue;
+    }
+    os::RegKey existing;
+    uint32_t size = 0;
+    if (os::RegOpenKey(os::kHkeyCurrentUser, fields[1], existing) == os::kErrorSuccess &&
+        os::RegQueryValue(existing, fields[2], nullptr, nullptr, &size) == os::kErrorSuccess) {
       continue;
     }
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/start_menu_order.h"
+#include "phone/home_screen.h"
 #include "platform/os/phone_database.h"
 #include "platform/os/phone_root.h"
 #include "platform/os/registry.h"
@@ -122,6 +124,34 @@ TEST_F(CreatePhoneTest, MakingItAgainUpdatesProgramsAndKeepsTheUsersFiles) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_)) {
     EXPECT_NE(entry.path().extension(), ".new") << entry.path();
   }
+}
+
+TEST_F(CreatePhoneTest, TheContentsSettingsAreThePhonesFirstOnes) {
+  Write(sources_.contentDir + ".registry",
+        "multi\tSoftware\\Microsoft\\Shell\\StartMenu\tOrder\tb.lnk\tЯ.lnk\n"
+        "text\tControlPanel\\Home\tBgImage\t\\Windows\\a.bmp\n"
+        "number\tControlPanel\\Home\tCount\t7\n"
+        "text\ttoo few\n");
+  phone::CreateReport report;
+  ASSERT_TRUE(phone::CreatePhone(root_, sources_, report)) << report.error;
+  os::SetPhoneRoot(root_);
+  EXPECT_EQ(common::ReadStartMenuOrder(), (std::vector<std::u16string>{u"b.lnk", u"Я.lnk"}));
+  EXPECT_EQ(phone::CurrentBackgroundPath(), u"\\Windows\\a.bmp");
+  os::RegKey key;
+  ASSERT_EQ(os::RegOpenKey(os::kHkeyCurrentUser, u"ControlPanel\\Home", key), os::kErrorSuccess);
+  uint32_t size = 0;
+  EXPECT_NE(os::RegQueryValue(key, u"Count", nullptr, nullptr, &size), os::kErrorSuccess);
+
+  // Made again, the phone keeps what its user changed since.
+  const std::u16string mine = u"\\Windows\\mine.bmp";
+  ASSERT_EQ(os::RegSetValue(key, u"BgImage", os::kRegSz, mine.c_str(),
+                            static_cast<uint32_t>((mine.size() + 1) * 2)),
+            os::kErrorSuccess);
+  key.Close();
+  os::PhoneDatabase::CloseThreadConnections();
+  ASSERT_TRUE(phone::CreatePhone(root_, sources_, report)) << report.error;
+  os::SetPhoneRoot(root_);
+  EXPECT_EQ(phone::CurrentBackgroundPath(), mine);
 }
 
 TEST_F(CreatePhoneTest, RefusesFoldersThatAreNoPhone) {

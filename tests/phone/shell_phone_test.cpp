@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -166,12 +167,19 @@ TEST_F(ShellOnAPhone, TheAppliedThemeAndTheWallpaperShowOnTheHomeScreen) {
     EXPECT_COLOR(papered.GetPixel(at.x, at.y), picture.GetPixel(at.x, at.y)) << at.x << "," << at.y;
   }
   // Over it, the theme's plug-ins as the home screen draws them for these
-  // settings: every pixel below the time band.
+  // settings: every pixel but those of the time bands.
   phone::HomeScreen home;
   const gfx::Bitmap expected = home.Render(phone::CurrentHomeSettings(), os::SystemTime{}, false);
+  std::vector<bool> timeRow(220, false);
+  for (const common::PluginLayout& p : layout.plugins()) {
+    if (!os::EqualsNoCase(p.clsid, phone::kDateTimePlugin)) continue;
+    for (int y = std::max(p.top, 0); y < std::min(p.top + p.height, 220); ++y) timeRow[y] = true;
+  }
   int differing = 0;
-  for (int y = layout.plugins().front().height; y < 220; ++y) {
-    for (int x = 0; x < 176; ++x) differing += papered.GetPixel(x, y) != expected.GetPixel(x, y);
+  for (int y = 0; y < 220; ++y) {
+    for (int x = 0; x < 176 && !timeRow[y]; ++x) {
+      differing += papered.GetPixel(x, y) != expected.GetPixel(x, y);
+    }
   }
   EXPECT_EQ(differing, 0);
   EXPECT_NE(papered.GetPixel(10, 150), themed.GetPixel(10, 150)) << "the picture changed";
