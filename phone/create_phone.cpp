@@ -12,6 +12,7 @@
 
 #include "platform/os/file.h"
 #include "platform/os/phone_database.h"
+#include "platform/os/phone_programs.h"
 #include "platform/os/phone_root.h"
 #include "platform/os/registry.h"
 #include "platform/os/shell.h"
@@ -134,6 +135,93 @@ bool ApplyContentRegistry(const std::string& contentDir) {
   return ok;
 }
 
+constexpr std::string_view kReceiverShortcut = "Windows/irrx.lnk";
+constexpr uint32_t kSystemFile = os::kAttrReadOnly | os::kAttrSystem;
+
+bool Has(const std::vector<std::string_view>& list, std::string_view item) {
+  for (std::string_view entry : list) {
+    if (entry == item) return true;
+  }
+  return false;
+}
+
+// "Windows/installer.exe" is "\Windows\installer.exe" on the phone.
+std::u16string PhonePathOf(std::string_view relative) {
+  std::u16string path = u"\\" + os::FromUtf8(relative);
+  for (char16_t& c : path) {
+    if (c == u'/') c = u'\\';
+  }
+  return path;
+}
+
+// "Windows/installer.exe" is the program "installer".
+std::string ProgramName(std::string_view relative) {
+  std::string name = fs::path(relative).stem().string();
+  return name;
+}
+
+// Copies each built program twice: its host executable into the phone's
+// program store, where only the phone's own start finds it, and its file
+// among the phone's files, which is read-only data that never runs.
+bool InstallPrograms(const fs::path& root, const PhoneSources& sources, CreateReport& report,
+                     std::vector<std::string_view>& installed) {
+  constexpr fs::perms kReadable =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const PhoneProgramSource& program : kPhonePrograms) {
+    const fs::path built = fs::path(sources.buildDir) / program.built;
+    if (!IsExecutableFile(built)) {
+      report.missing.push_back(ProgramName(program.phonePath));
+      continue;
+    }
+    const fs::path stored = root / kProgramStore / program.phonePath;
+    std::error_code error;
+    fs::create_directories(stored.parent_path(), error);
+    if (!CopyReplacing(built, stored, fs::perms::owner_all) ||
+        !CopyReplacing(built, root / program.phonePath, kReadable)) {
+      report.error = "cannot copy " + built.string();
+      return false;
+    }
+    report.programs.push_back(ProgramName(program.phonePath));
+    installed.push_back(program.phonePath);
+  }
+  return true;
+}
+
+bool RecordPrograms(const fs::path& root, const std::vector<std::string_view>& installed) {
+  for (std::string_view program : installed) {
+    const std::u16string phonePath = PhonePathOf(program);
+    if (!os::RecordPhoneProgram(phonePath, (root / kProgramStore / program).string()) ||
+        !os::SetFileAttributes(phonePath, kSystemFile)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The phone's system files are its programs' (RecordPrograms), the
+// receiver's shortcut and what the content brings into "\Windows": no
+// package replaces them.
+bool MarkSystemFiles(const fs::path& root, const std::string& contentDir) {
+  std::vector<std::u16string> files;
+  std::error_code error;
+  if (fs::exists(root / kReceiverShortcut, error)) files.push_back(PhonePathOf(kReceiverShortcut));
+  const fs::path windows = fs::path(contentDir) / "Windows";
+  if (fs::is_directory(windows, error)) {
+    for (auto it = fs::recursive_directory_iterator(windows, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+      files.push_back(
+          PhonePathOf((fs::path("Windows") / fs::relative(it->path(), windows, error)).string()));
+    }
+  }
+  for (const std::u16string& file : files) {
+    const uint32_t attributes = os::GetFileAttributes(file);
+    if (attributes == os::kInvalidAttributes) continue;
+    if (!os::SetFileAttributes(file, (attributes & ~os::kAttrNormal) | kSystemFile)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PhoneSources SourcesOfBuild(const std::string& phoneExecutable) {
@@ -167,49 +255,16 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
     return false;
   }
 
-  fs::path programs = root / "Program Files" / "Stylekit";
-  for (std::string_view name : kSuitePrograms) {
-    fs::path built = fs::path(sources.buildDir) / name / name;
-    if (!IsExecutableFile(built)) {
-      report.missing.emplace_back(name);
-      continue;
-    }
-    if (!CopyReplacing(built, programs / (std::string(name) + ".exe"),
-                       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec)) {
-      report.error = "cannot copy " + built.string();
+  std::vector<std::string_view> installed;
+  if (!InstallPrograms(root, sources, report, installed)) return false;
+  const bool hasInstaller = Has(installed, "Windows/installer.exe");
+  // The infrared receiver is reached through its shortcut.
+  if (Has(installed, "Windows/irrx.exe")) {
+    std::ofstream link(root / kReceiverShortcut, std::ios::binary | std::ios::trunc);
+    link << os::ToUtf8(os::FormatShortcut({u"\\Windows\\irrx.exe", u""}));
+    if (!link.flush()) {
+      report.error = "cannot write the infrared receiver's shortcut";
       return false;
-    }
-    report.programs.emplace_back(name);
-  }
-  // The package installer is one of the phone's own programs, in \Windows.
-  const fs::path installer = fs::path(sources.buildDir) / "phone" / "installer" / "installer";
-  const bool hasInstaller = IsExecutableFile(installer);
-  if (hasInstaller &&
-      !CopyReplacing(installer, root / "Windows" / "installer.exe",
-                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                         fs::perms::others_read | fs::perms::others_exec)) {
-    report.error = "cannot copy " + installer.string();
-    return false;
-  }
-  // So are the infrared receiver, reached through its shortcut, the mail
-  // program and the Start menu.
-  for (std::string_view name : {"irrx", "tmail", "start"}) {
-    const fs::path built = fs::path(sources.buildDir) / "phone" / name / name;
-    if (!IsExecutableFile(built)) continue;
-    if (!CopyReplacing(built, root / "Windows" / (std::string(name) + ".exe"),
-                       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec)) {
-      report.error = "cannot copy " + built.string();
-      return false;
-    }
-    if (name == "irrx") {
-      std::ofstream link(root / "Windows" / "irrx.lnk", std::ios::binary | std::ios::trunc);
-      link << os::ToUtf8(os::FormatShortcut({u"\\Windows\\irrx.exe", u""}));
-      if (!link.flush()) {
-        report.error = "cannot write the infrared receiver's shortcut";
-        return false;
-      }
     }
   }
   if (!CopyContent(sources.contentDir, root, report)) return false;
@@ -223,6 +278,7 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
   key.Close();
   ApplyContentAttributes(sources.contentDir);
   made = ApplyContentRegistry(sources.contentDir) && made;
+  made = made && RecordPrograms(root, installed) && MarkSystemFiles(root, sources.contentDir);
   if (made && hasInstaller) {
     made = os::SetShellOpenHandler(u".cab", u"\\Windows\\installer.exe") &&
            os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe");

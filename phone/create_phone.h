@@ -10,10 +10,28 @@
 
 namespace phone {
 
-// The suite's programs: the build target's name, which is also the program's
-// name on the phone ("launcher" becomes "\Program Files\Stylekit\launcher.exe").
-inline constexpr std::array<std::string_view, 5> kSuitePrograms = {
-    "launcher", "themes", "wallpaper", "startmenu", "sounds"};
+// The programs a phone is made with, and only these ever run on it: where
+// the build tree has each (BUILD/built) and its phone path, root-relative.
+// Another of the phone's own programs is one more line here.
+struct PhoneProgramSource {
+  std::string_view built;
+  std::string_view phonePath;
+};
+inline constexpr std::array<PhoneProgramSource, 9> kPhonePrograms = {{
+    {"launcher/launcher", "Program Files/Stylekit/launcher.exe"},
+    {"themes/themes", "Program Files/Stylekit/themes.exe"},
+    {"wallpaper/wallpaper", "Program Files/Stylekit/wallpaper.exe"},
+    {"startmenu/startmenu", "Program Files/Stylekit/startmenu.exe"},
+    {"sounds/sounds", "Program Files/Stylekit/sounds.exe"},
+    {"phone/installer/installer", "Windows/installer.exe"},
+    {"phone/irrx/irrx", "Windows/irrx.exe"},
+    {"phone/tmail/tmail", "Windows/tmail.exe"},
+    {"phone/start/start", "Windows/start.exe"},
+}};
+
+// Where the phone keeps the host executables of its programs: in its state
+// folder, out of reach of every phone path (root-relative).
+inline constexpr std::string_view kProgramStore = ".phone/programs";
 
 // The folders every phone has, root-relative.
 inline constexpr std::array<std::string_view, 8> kStandardFolders = {
@@ -33,8 +51,9 @@ struct PhoneSources {
 PhoneSources SourcesOfBuild(const std::string& phoneExecutable);
 
 struct CreateReport {
-  std::vector<std::string> programs;  // copied in
-  std::vector<std::string> missing;   // not built (yet): skipped
+  // By name ("launcher", "installer"): copied in, and not built (yet), skipped.
+  std::vector<std::string> programs;
+  std::vector<std::string> missing;
   int contentFiles = 0;
   std::string error;  // why it failed
 };
@@ -43,7 +62,10 @@ struct CreateReport {
 // or already holds a phone (whose programs and demo files are then brought up
 // to date, its state and the user's files kept). A folder holding anything
 // else is refused. Files are replaced by renaming a finished copy over them,
-// so a program running from the phone keeps its file.
+// so a running program keeps its file. Each program is recorded with its
+// host executable in the phone's state; its file among the phone's files is
+// a copy that never runs. The programs and the phone's system files (its
+// shortcuts, the content of "\Windows") are read-only and system.
 bool CreatePhone(const std::string& root, const PhoneSources& sources, CreateReport& report);
 
 }  // namespace phone

@@ -12,6 +12,7 @@
 #include "platform/os/file_attributes.h"
 #include "platform/os/path.h"
 #include "platform/os/phone_root.h"
+#include "platform/os/save_temporary.h"
 #include "platform/os/text.h"
 
 namespace os {
@@ -64,13 +65,11 @@ bool Glob(std::u16string_view pattern, std::u16string_view name) {
   return p == pattern.size();
 }
 
-bool InsideRoot(const std::string& hostPath, const std::string& root) {
+// True when the folder `host` is really the root (reached by "\" or by a
+// link leading back to it), whose state folder is no phone file.
+bool IsRootFolder(const std::string& host, const std::string& root) {
   char buffer[PATH_MAX];
-  if (!realpath(hostPath.c_str(), buffer)) return false;
-  size_t size = std::char_traits<char>::length(buffer);
-  return size >= root.size() &&
-         std::char_traits<char>::compare(buffer, root.data(), root.size()) == 0 &&
-         (size == root.size() || buffer[root.size()] == '/');
+  return realpath(host.c_str(), buffer) && root == buffer;
 }
 
 struct Listed {
@@ -116,8 +115,8 @@ FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
   DIR* dir = opendir(host.c_str());
   if (!dir) return;
   const int dirFd = dirfd(dir);
-  const bool atRoot = folder.size() == 1;
-  std::string root;
+  const std::string root = PhoneRoot();
+  const bool atRoot = folder.size() == 1 || IsRootFolder(host, root);
   std::u16string name;
   std::u16string lowered;
   std::vector<Listed> listed;
@@ -126,6 +125,8 @@ FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
     lowered.assign(name);
     for (char16_t& c : lowered) c = ToLower(c);
     if (atRoot && lowered == u".phone") continue;
+    // What a save cut short left behind is no file of the user's.
+    if (IsSaveTemporaryName(name)) continue;
     if (!mask.MatchesLowered(lowered)) continue;
     unsigned char type = entry->d_type;
     bool link = false;
@@ -140,8 +141,7 @@ FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
       haveStat = type != DT_LNK;
     }
     if (type == DT_LNK) {
-      if (root.empty()) root = PhoneRoot();
-      if (!InsideRoot(host + '/' + entry->d_name, root)) continue;
+      if (!IsAmongPhoneFiles(host + '/' + entry->d_name)) continue;
       if (fstatat(dirFd, entry->d_name, &st, 0) != 0) continue;
       link = true;
       haveStat = true;

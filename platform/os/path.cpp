@@ -58,12 +58,30 @@ bool IsInside(const std::string& canonical, const std::string& root) {
           canonical[root.size()] == '/');
 }
 
-// A symbolic link is followed only when it ends inside the root; a dangling
-// one is refused too, since creating through it would create its target.
-bool LinkStaysInside(const std::string& link, const std::string& root) {
+std::string StateFolderOf(const std::string& root) {
+  return root + "/.phone";
+}
+
+// A symbolic link is followed only when it ends inside the root and outside
+// its state folder; a dangling one is refused too, since creating through it
+// would create its target. `target` receives where it leads.
+bool LinkStaysInside(const std::string& link, const std::string& root, std::string& target) {
   char buffer[PATH_MAX];
   if (!realpath(link.c_str(), buffer)) return false;
-  return IsInside(buffer, root);
+  target = buffer;
+  return IsInside(target, root) && !IsInside(target, StateFolderOf(root));
+}
+
+// The canonical form of `hostPath`, or of its nearest existing folder with
+// the rest of the path appended; "" when nothing of it exists.
+std::string CanonicalOfNearest(const std::string& hostPath) {
+  char buffer[PATH_MAX];
+  if (realpath(hostPath.c_str(), buffer)) return buffer;
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  std::string folder = CanonicalOfNearest(hostPath.substr(0, slash));
+  if (folder.empty()) return {};
+  return folder + hostPath.substr(slash);
 }
 
 // The host entry of `folder` whose name equals `name` without regard to
@@ -143,11 +161,14 @@ bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
   if (!SplitPhonePath(phonePath, parts)) return false;
   std::string root = PhoneRoot();
   if (root.empty()) return false;
-  if (!parts.empty() && IsStateFolderName(parts[0])) return false;
 
   std::string path = root;
+  // Where `path` really is once links are resolved: the state folder is
+  // refused however it is reached, "\.phone" or a link back to the root.
+  std::string real = root;
   bool exists = true;  // whether `path` names an existing host entry
   for (std::u16string_view part : parts) {
+    if (real == root && IsStateFolderName(part)) return false;
     std::string spelled = ToUtf8(part);
     if (!exists) {
       path += '/';
@@ -176,11 +197,28 @@ bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
         continue;
       }
     }
-    if (S_ISLNK(st.st_mode) && !LinkStaysInside(candidate, root)) return false;
+    if (S_ISLNK(st.st_mode)) {
+      if (!LinkStaysInside(candidate, root, real)) return false;
+    } else {
+      real += candidate.substr(path.size());
+    }
     path = std::move(candidate);
   }
   hostPath = std::move(path);
   return true;
+}
+
+bool IsInStateFolder(const std::string& hostPath) {
+  std::string root = PhoneRoot();
+  if (root.empty()) return false;
+  return IsInside(CanonicalOfNearest(hostPath), StateFolderOf(root));
+}
+
+bool IsAmongPhoneFiles(const std::string& hostPath) {
+  std::string root = PhoneRoot();
+  if (root.empty()) return false;
+  std::string canonical = CanonicalOfNearest(hostPath);
+  return IsInside(canonical, root) && !IsInside(canonical, StateFolderOf(root));
 }
 
 std::u16string PhonePathOfHost(const std::string& hostPath) {

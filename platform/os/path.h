@@ -32,6 +32,15 @@ bool HostNameToPhoneName(const char* hostName, std::u16string& name);
 // folder (".phone" in the root) is no phone path.
 bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath);
 
+// True when `hostPath` names something among the phone's files: inside the
+// phone root once links are resolved, and not in its state folder. A path
+// that does not exist is judged by its nearest existing folder.
+bool IsAmongPhoneFiles(const std::string& hostPath);
+
+// True when `hostPath`, once links are resolved, is the phone's state folder
+// or lies inside it.
+bool IsInStateFolder(const std::string& hostPath);
+
 // The phone path of a host path inside the root ("" when it is outside).
 std::u16string PhonePathOfHost(const std::string& hostPath);
 

@@ -17,6 +17,7 @@
 
 #include "platform/os/event.h"
 #include "platform/os/path.h"
+#include "platform/os/phone_programs.h"
 #include "platform/os/phone_root.h"
 #include "platform/os/text.h"
 
@@ -34,16 +35,27 @@ bool IsExecutableFile(const std::string& hostPath) {
          access(hostPath.c_str(), X_OK) == 0;
 }
 
+bool Names(std::string_view entry, std::string_view variable) {
+  return entry.size() > variable.size() && entry.compare(0, variable.size(), variable) == 0 &&
+         entry[variable.size()] == '=';
+}
+
 // The parent's environment with PHONE_ROOT naming this process's phone, even
-// when this process found its phone by walking up from its executable.
-std::vector<std::string> ChildEnvironment() {
+// when this process found its phone by walking up from its executable, and
+// the child's own phone path (none for a program given by its host path).
+std::vector<std::string> ChildEnvironment(std::u16string_view programPath) {
   std::vector<std::string> environment;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text(*entry);
-    if (text.substr(0, 11) != "PHONE_ROOT=") environment.emplace_back(text);
+    if (!Names(text, "PHONE_ROOT") && !Names(text, kProgramPathVariable)) {
+      environment.emplace_back(text);
+    }
   }
   std::string root = PhoneRoot();
   if (!root.empty()) environment.push_back("PHONE_ROOT=" + root);
+  if (!programPath.empty()) {
+    environment.push_back(std::string(kProgramPathVariable) + "=" + ToUtf8(programPath));
+  }
   return environment;
 }
 
@@ -126,12 +138,17 @@ void Process::Close() {
   state_.reset();
 }
 
-Process StartHostProgram(const std::string& hostPath, std::u16string_view commandLine) {
-  if (!IsExecutableFile(hostPath)) return Process();
+// Starts `hostPath`; `programPath` is the phone path it runs for ("" for a
+// program given by its host path).
+Process Spawn(const std::string& hostPath, std::u16string_view commandLine,
+              std::u16string_view programPath) {
+  // A file among the phone's files came from the phone's side: it is data,
+  // never host code, whoever asks to run it.
+  if (!IsExecutableFile(hostPath) || IsAmongPhoneFiles(hostPath)) return Process();
   // The phone's command line ends at its first zero character.
   std::string argument = ToUtf8(commandLine.substr(0, commandLine.find(u'\0')));
 
-  std::vector<std::string> environment = ChildEnvironment();
+  std::vector<std::string> environment = ChildEnvironment(programPath);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -163,10 +180,25 @@ Process StartHostProgram(const std::string& hostPath, std::u16string_view comman
   return process;
 }
 
-Process StartProgram(std::u16string_view phonePath, std::u16string_view commandLine) {
+Process StartHostProgram(const std::string& hostPath, std::u16string_view commandLine) {
+  return Spawn(hostPath, commandLine, {});
+}
+
+bool IsPhoneProgram(std::u16string_view phonePath) {
   std::string hostPath;
-  if (!ResolvePhonePath(phonePath, hostPath)) return Process();
-  return StartHostProgram(hostPath, commandLine);
+  struct stat st {};
+  return ResolvePhonePath(phonePath, hostPath) && stat(hostPath.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode) && !PhoneProgramExecutable(phonePath).empty();
+}
+
+Process StartProgram(std::u16string_view phonePath, std::u16string_view commandLine) {
+  if (!IsPhoneProgram(phonePath)) return Process();
+  // The program learns its path spelled as its file is.
+  std::string hostPath;
+  ResolvePhonePath(phonePath, hostPath);
+  std::u16string spelled = PhonePathOfHost(hostPath);
+  return Spawn(PhoneProgramExecutable(phonePath), commandLine,
+               spelled.empty() ? std::u16string(phonePath) : spelled);
 }
 
 std::u16string CommandLine() {

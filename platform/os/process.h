@@ -46,17 +46,27 @@ class Process {
   void Close();
 
  private:
-  friend Process StartHostProgram(const std::string&, std::u16string_view);
+  friend Process Spawn(const std::string&, std::u16string_view, std::u16string_view);
   std::shared_ptr<State> state_;
 };
 
-// Starts the phone program at `phonePath` (an executable file inside the
-// phone) with `commandLine`. An empty Process when the path does not lead
-// to an executable file of the phone or the program cannot be started.
+// The variable that tells a started program its own phone path, since its
+// host executable lies outside the phone's files.
+inline constexpr char kProgramPathVariable[] = "PHONE_PROGRAM";
+
+// True when `phonePath` is a file of the phone that is one of the programs
+// the phone was made with (phone_programs.h). Any other file is data: it is
+// never executed, whatever its name or content.
+bool IsPhoneProgram(std::u16string_view phonePath);
+
+// Starts the phone program at `phonePath` with `commandLine`: the host
+// executable recorded for it runs. An empty Process when the path is no
+// program of this phone (IsPhoneProgram) or it cannot be started.
 Process StartProgram(std::u16string_view phonePath, std::u16string_view commandLine);
 
 // The same for a program given by its host path (tools, and tests whose
-// programs live in the build tree); it still runs on the current phone.
+// programs live in the build tree); it still runs on the current phone. A
+// host path among the phone's files is refused: those files are data.
 Process StartHostProgram(const std::string& hostPath, std::u16string_view commandLine);
 
 // Inside a program: the command line it was started with ("" when none).

@@ -1,5 +1,6 @@
 #include "platform/os/shell.h"
 
+#include <atomic>
 #include <vector>
 
 #include "platform/os/file.h"
@@ -27,11 +28,25 @@ std::u16string HandlerKeyPath(std::u16string_view extension) {
   return std::u16string(kShellOpenKey) + u"\\" + ToLowerCase(extension);
 }
 
+std::atomic<CannotRunNotice>& NoticeSlot() {
+  static std::atomic<CannotRunNotice> notice{nullptr};
+  return notice;
+}
+
+// A program file this phone was not made with is refused, and the user is
+// told so: it came from outside (a package, a beam) and is only data.
+bool RefuseForeignProgram(std::u16string_view program) {
+  if (IsPhoneProgram(program)) return false;
+  if (CannotRunNotice notice = NoticeSlot().load()) notice(program);
+  return true;
+}
+
 bool Open(std::u16string_view file, std::u16string_view parameters, int hops, Process* started) {
   if (!IsExistingFile(file)) return false;
   std::u16string_view extension = FileExtension(file);
   Process process;
   if (EqualsNoCase(extension, u".exe")) {
+    if (RefuseForeignProgram(file)) return false;
     process = StartProgram(file, parameters);
   } else if (EqualsNoCase(extension, u".lnk")) {
     Shortcut shortcut;
@@ -45,6 +60,7 @@ bool Open(std::u16string_view file, std::u16string_view parameters, int hops, Pr
   } else {
     std::u16string handler = ShellOpenHandler(extension);
     if (handler.empty() || !EqualsNoCase(FileExtension(handler), u".exe")) return false;
+    if (!IsExistingFile(handler) || RefuseForeignProgram(handler)) return false;
     process = StartProgram(handler, file);
   }
   if (!process.valid()) return false;
@@ -57,6 +73,10 @@ bool Open(std::u16string_view file, std::u16string_view parameters, int hops, Pr
 }
 
 }  // namespace
+
+void SetCannotRunNotice(CannotRunNotice notice) {
+  NoticeSlot().store(notice);
+}
 
 std::u16string_view FileExtension(std::u16string_view phonePath) {
   size_t slash = phonePath.rfind(u'\\');

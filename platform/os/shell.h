@@ -3,7 +3,8 @@
 // line, shortcuts (".lnk") are followed to their target, and every other
 // extension is looked up in the phone's table of handlers, a phone program
 // that gets the file's path as its command line. Nothing ever reaches a host
-// shell: every start goes through StartProgram.
+// shell: every start goes through StartProgram, and only the programs the
+// phone was made with run.
 #pragma once
 
 #include <string>
@@ -34,10 +35,18 @@ struct ShellOpenRequest {
   int show = kShowNormal;
 };
 
+// What the shell tells the user when it is asked to run a program file this
+// phone was not made with (IsPhoneProgram): `program` is its phone path,
+// the shortcut's target or the handler. The window system installs it in
+// every program with a screen; without one the refusal is silent.
+using CannotRunNotice = void (*)(std::u16string_view program);
+void SetCannotRunNotice(CannotRunNotice notice);
+
 // Opens `request.file`. True when a program was started; `started`
 // (optional) then receives it to wait for. False, starting nothing, when the
 // file does not exist, is a folder, has no handler, its handler or target is
-// missing or not a program, or a shortcut on the way is malformed.
+// missing or not a program of this phone (the notice above is shown then),
+// or a shortcut on the way is malformed.
 bool ShellOpen(const ShellOpenRequest& request, Process* started = nullptr);
 
 // Shorthand: the default verb, shown normally.

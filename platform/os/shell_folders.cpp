@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/os/file.h"
 #include "platform/os/path.h"
+#include "platform/os/process.h"
+#include "platform/os/text.h"
 
 namespace os {
 
@@ -47,6 +50,12 @@ std::u16string ProgramFilePath() {
   {
     std::lock_guard<std::mutex> lock(ProgramPathMutex());
     if (!ProgramPathOverride().empty()) return ProgramPathOverride();
+  }
+  // A phone program's host executable lies outside the phone's files; the
+  // phone path it was started by comes with it.
+  if (const char* started = std::getenv(kProgramPathVariable); started && *started) {
+    std::u16string path = FromUtf8(started);
+    if (IsValidPhonePath(path)) return path;
   }
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

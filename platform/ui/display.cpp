@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/ui/cannot_run_notice.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/server_display.h"
 
@@ -35,6 +36,9 @@ uint64_t HeadlessDisplay::presentCount() const {
 namespace {
 
 struct DisplaySlot {
+  // Every program with a screen tells the user when the shell refuses a
+  // file that is no program of this phone.
+  DisplaySlot() { InstallCannotRunNotice(); }
   std::mutex mutex;
   // A program on a running phone shows its screen through the phone's server.
   std::unique_ptr<Display> display = MakeStartDisplay();

@@ -1,15 +1,13 @@
 #include "platform/xml/document.h"
 
-#include <unistd.h>
-
 #include <pugixml.hpp>
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "platform/os/file.h"
 #include "platform/os/path.h"
+#include "platform/os/save_temporary.h"
 #include "platform/os/text.h"
 
 namespace xml {
@@ -117,15 +115,6 @@ bool DeeperThan(pugi::xml_node document, int limit) {
     if (node) node = node.next_sibling();
   }
   return false;
-}
-
-std::u16string NumberText(unsigned long value) {
-  std::u16string text;
-  do {
-    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
-  } while (value);
-  return text;
 }
 
 }  // namespace
@@ -238,6 +227,7 @@ ParseResult Document::Load(std::u16string_view phonePath) {
   impl_->tree.reset();
   impl_->detached.reset();
   impl_->buffer.clear();
+  os::RemoveStaleSaveTemporaries(phonePath);
   os::File file = os::File::OpenForRead(phonePath);
   if (!file.IsOpen()) return Failure(ParseStatus::kFileNotFound, "cannot open the file");
   std::string bytes;
@@ -284,13 +274,10 @@ bool Document::Save(std::u16string_view phonePath) const {
     return false;
   }
 
-  // A name of this process's own, so that two programs saving the same file
-  // never write into each other's new file.
-  static std::atomic<unsigned long> counter{0};
-  std::u16string fresh = std::u16string(phonePath) + u".~" +
-                         NumberText(static_cast<unsigned long>(getpid())) + u"-" +
-                         NumberText(counter.fetch_add(1));
-  if (!os::IsValidPhonePath(fresh)) return false;
+  // What an earlier save cut short left behind goes first.
+  os::RemoveStaleSaveTemporaries(phonePath);
+  std::u16string fresh = os::SaveTemporaryPath(phonePath);
+  if (fresh.empty()) return false;
   os::File file = os::File::CreateForWrite(fresh);
   if (!file.IsOpen()) return false;
   bool written = file.Write(writer.text.data(), writer.text.size()) && file.Flush();

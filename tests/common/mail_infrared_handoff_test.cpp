@@ -20,12 +20,7 @@ class HandOffTest : public testing::Test {
  protected:
   // The phone's program at `relative` records how it was started.
   void InstallEcho(const std::string& relative) const {
-    phone_.MakeHostFolder("Windows");
-    std::ifstream in(kEchoArgs, std::ios::binary);
-    std::ofstream out(phone_.Host(relative), std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    chmod(phone_.Host(relative).c_str(), 0755);
+    phone_.InstallProgram(relative, kEchoArgs);
   }
   bool Started() const {
     return os::GetFileAttributes(u"\\echo_args.txt") != os::kInvalidAttributes;

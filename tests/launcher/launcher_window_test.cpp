@@ -17,8 +17,10 @@
 #include "platform/gfx/canvas.h"
 #include "platform/os/shell_folders.h"
 #include "platform/os/text.h"
+#include "platform/ui/cannot_run_notice.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu_bar.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/test_driver.h"
@@ -67,11 +69,7 @@ class LauncherTest : public ::testing::Test {
   void TearDown() override { os::SetProgramPathForTesting(u""); }
 
   void InstallRecorder(const std::string& relative) const {
-    std::ifstream in(kRecordStart, std::ios::binary);
-    std::ofstream out(phone_.Host(relative), std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    chmod(phone_.Host(relative).c_str(), 0755);
+    phone_.InstallProgram(relative, kRecordStart);
   }
 
   void WriteMenu(const std::vector<TestAction>& actions,
@@ -254,6 +252,34 @@ TEST_F(LauncherTest, ParametersOpenTheirTargetsThroughTheShell) {
                                       "\\Program Files\\Stylekit\\w.exe\t",
                                       "\\Program Files\\Stylekit\\y.exe\t", "\\x.exe\t"}));
   EXPECT_FALSE(driver.Finished());
+  driver.Press(ui::VK_TBACK);
+  EXPECT_EQ(driver.Finish(), 0);
+}
+
+// A program that a beam or a package brought (here a script named like a
+// suite program, and a shortcut to it) never runs: the user is told so in a
+// message box over the launcher, and nothing is started.
+TEST_F(LauncherTest, ProgramsThePhoneWasNotMadeWithAreRefusedWithANotice) {
+  phone_.WriteHostFile("My Documents/wallpaper.exe",
+                       "#!/bin/sh\necho ran > \"$PHONE_ROOT/starts.log\"\n");
+  chmod(phone_.Host("My Documents/wallpaper.exe").c_str(), 0755);
+  phone_.WriteHostFile("My Documents/Обои.lnk", "29#\"\\My Documents\\wallpaper.exe\"");
+  WriteMenu({{"0,0,1,1", "", "R:\\My Documents\\wallpaper.exe"},
+             {"0,0,1,1", "", "R:\\My Documents\\Обои.lnk"}});
+  ui::TestDriver driver;
+  StartLauncher(driver);
+  for (uint32_t digit : {1u, 2u}) {
+    SCOPED_TRACE(digit);
+    driver.Press(ui::VK_0 + digit);
+    ui::MessageBoxInfo box;
+    ASSERT_TRUE(ui::ActiveMessageBox(box));
+    EXPECT_EQ(box.text, ui::kCannotRunText);
+    EXPECT_EQ(box.caption, u"wallpaper.exe");
+    EXPECT_EQ(driver.Caption(), u"wallpaper.exe");
+    ASSERT_TRUE(ui::AnswerMessageBox(driver, ui::IDOK));
+    EXPECT_FALSE(ui::ActiveMessageBox(box));
+  }
+  EXPECT_EQ(phone_.ReadHostFile("starts.log"), "");
   driver.Press(ui::VK_TBACK);
   EXPECT_EQ(driver.Finish(), 0);
 }

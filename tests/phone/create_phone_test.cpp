@@ -12,8 +12,10 @@
 
 #include "common/start_menu_order.h"
 #include "phone/home_screen.h"
+#include "platform/os/file.h"
 #include "platform/os/phone_database.h"
 #include "platform/os/phone_root.h"
+#include "platform/os/process.h"
 #include "platform/os/registry.h"
 #include "platform/os/shell.h"
 #include "tests/support/temp_phone.h"
@@ -80,7 +82,8 @@ TEST_F(CreatePhoneTest, LaysOutThePhoneWithWhatWasBuilt) {
   phone::CreateReport report;
   ASSERT_TRUE(phone::CreatePhone(root_, sources_, report)) << report.error;
   EXPECT_EQ(report.programs, (std::vector<std::string>{"launcher", "sounds"}));
-  EXPECT_EQ(report.missing, (std::vector<std::string>{"themes", "wallpaper", "startmenu"}));
+  EXPECT_EQ(report.missing, (std::vector<std::string>{"themes", "wallpaper", "startmenu",
+                                                      "installer", "irrx", "tmail", "start"}));
   EXPECT_EQ(report.contentFiles, 2);
 
   for (std::string_view folder : phone::kStandardFolders) {
@@ -91,14 +94,25 @@ TEST_F(CreatePhoneTest, LaysOutThePhoneWithWhatWasBuilt) {
   EXPECT_EQ(Read(root_ / "My Documents/My Pictures/a.bmp"), "BM");
   EXPECT_FALSE(fs::exists(root_ / "Program Files/Stylekit/themes.exe"));
 
-  // The copied program runs as a phone program, and finds its phone by itself.
-  std::string launcher = root_ / "Program Files/Stylekit/launcher.exe";
-  ASSERT_EQ(access(launcher.c_str(), X_OK), 0);
-  ASSERT_EQ(RunWithoutPhoneRoot(launcher, "hello"), 0);
+  // The program's file among the phone's files is a read-only system file
+  // that never runs: the phone starts the executable it recorded, kept in
+  // its state folder, which finds its phone by itself.
+  const std::string launcher = root_ / "Program Files/Stylekit/launcher.exe";
+  EXPECT_EQ(Read(launcher), Read(kEchoArgs));
+  EXPECT_NE(access(launcher.c_str(), X_OK), 0);
+  os::SetPhoneRoot(root_);
+  EXPECT_EQ(os::GetFileAttributes(u"\\Program Files\\Stylekit\\launcher.exe"),
+            os::kAttrReadOnly | os::kAttrSystem);
+  os::Process started = os::StartProgram(u"\\program files\\stylekit\\LAUNCHER.exe", u"hello");
+  ASSERT_TRUE(started.valid());
+  ASSERT_TRUE(started.Wait(30000));
   EXPECT_EQ(Read(root_ / "echo_args.txt"), "hello\n\\Program Files\\Stylekit\\launcher.exe");
+  EXPECT_FALSE(os::StartProgram(u"\\Program Files\\Stylekit\\themes.exe", u"").valid());
+  const std::string stored = root_ / ".phone/programs/Program Files/Stylekit/launcher.exe";
+  ASSERT_EQ(RunWithoutPhoneRoot(stored, "again"), 0);
+  EXPECT_EQ(Read(root_ / "echo_args.txt"), "again\n");
 
   // The table of shell handlers is there to be filled.
-  os::SetPhoneRoot(root_);
   os::RegKey key;
   EXPECT_EQ(os::RegOpenKey(os::kHkeyLocalMachine, os::kShellOpenKey, key), os::kErrorSuccess);
 }

@@ -29,12 +29,6 @@ namespace fs = std::filesystem;
 
 const std::string kEchoArgs = std::string(STYLEKIT_TEST_PROGRAMS) + "/prog_echo_args";
 
-void InstallProgram(const std::string& from, const std::string& to) {
-  fs::create_directories(fs::path(to).parent_path());
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  chmod(to.c_str(), 0755);
-}
-
 void SwitchPhone(const std::string& root) {
   os::PhoneDatabase::CloseThreadConnections();
   os::SetPhoneRoot(root);
@@ -68,12 +62,12 @@ TEST(InfraredBeamTest, AThemeBeamedToTheOtherPhoneLandsInItsDocumentsAndGoesToIt
 
   // The receiving phone: its receiver behind the shortcut, a stand-in
   // installer for themes, and a theme of the same name already there.
-  InstallProgram(STYLEKIT_IRRX_PROGRAM, receiving.Host("Windows/irrx.exe"));
-  InstallProgram(kEchoArgs, receiving.Host("Windows/installer.exe"));
+  SwitchPhone(receiving.root());
+  receiving.InstallProgram("Windows/irrx.exe", STYLEKIT_IRRX_PROGRAM);
+  receiving.InstallProgram("Windows/installer.exe", kEchoArgs);
   receiving.WriteHostFile("Windows/irrx.lnk",
                           os::ToUtf8(os::FormatShortcut({u"\\Windows\\irrx.exe", u""})));
   receiving.WriteHostFile("My Documents/Blue.hme", "older theme");
-  SwitchPhone(receiving.root());
   ASSERT_TRUE(os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe"));
   os::Process receiver;
   ASSERT_TRUE(os::ShellOpen({common::kInfraredReceiver, u"", u"open", os::kShowNormal}, &receiver));

@@ -59,7 +59,15 @@ TEST(PhoneCommand, HeadlessPhoneIsScriptedAndStopped) {
           .code,
       1)
       << "a program that is not there is refused";
+  // A copy of a program among the phone's files is only data; the phone
+  // runs it once it is one of its programs.
   ASSERT_EQ(std::system(("cp " + program + " " + dir + "/Windows/w.exe").c_str()), 0);
+  ASSERT_EQ(
+      Phone("run " + dir + " --headless --start '\\Windows\\w.exe' window W W 00ff00 >/dev/null")
+          .code,
+      1)
+      << "a copied program is refused";
+  phone.InstallProgram("Windows/w.exe", program);
   ASSERT_EQ(Phone("run " + dir + " --headless --start '\\Windows\\w.exe' window W W 00ff00").code,
             0);
   EXPECT_EQ(Phone("run " + dir + " --headless").code, 1) << "one server per phone";

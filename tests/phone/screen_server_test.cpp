@@ -286,11 +286,7 @@ TEST_F(ScreenServerTest, SecondServerForTheSamePhoneIsRefused) {
 }
 
 TEST_F(ScreenServerTest, MovingTheClockRunsTheTimedRunsThatFellDue) {
-  phone_.MakeHostFolder("Windows");
-  ASSERT_EQ(
-      std::system(
-          ("cp " + Program("record_start") + " '" + phone_.Host("Windows/rec.exe") + "'").c_str()),
-      0);
+  phone_.InstallProgram("Windows/rec.exe", Program("record_start"));
   os::SystemTime at;
   ASSERT_TRUE(
       os::FileTimeToSystemTime(os::LocalFileTime() + 10ull * 60 * os::kFileTimePerSecond, at));
@@ -315,11 +311,7 @@ TEST_F(ScreenServerTest, MovingTheClockRunsTheTimedRunsThatFellDue) {
 TEST_F(ScreenServerTest, StartKeyOfTheHomeScreenOpensTheLauncher) {
   const std::string launcher = BuildFile("launcher/launcher");
   ASSERT_EQ(::access(launcher.c_str(), X_OK), 0) << launcher;
-  phone_.MakeHostFolder("Program Files/Stylekit");
-  ASSERT_EQ(std::system(
-                ("cp " + launcher + " '" + phone_.Host("Program Files/Stylekit/launcher.exe") + "'")
-                    .c_str()),
-            0);
+  phone_.InstallProgram("Program Files/Stylekit/launcher.exe", launcher);
   EXPECT_EQ(Probe(), ui::kDesktopColor);
   ASSERT_TRUE(control_.Key(ui::VK_TSOFT1));
   EXPECT_NE(Probe(), ui::kDesktopColor);

@@ -526,12 +526,8 @@ TEST_F(SoundsDialogTest, InfraredSendShowsTheSenderWithTheFileOverTheDialog) {
 TEST_F(SoundsDialogTest, PlayOpensTheFocusedRowsFileWithItsPlayer) {
   WriteWindowsFiles();
   // The player: a program that notes how it was started.
-  {
-    std::ifstream in(std::string(STYLEKIT_TEST_PROGRAMS) + "/prog_record_start", std::ios::binary);
-    std::ofstream out(phone_.Host("Windows/player.exe"), std::ios::binary);
-    out << in.rdbuf();
-  }
-  chmod(phone_.Host("Windows/player.exe").c_str(), 0755);
+  phone_.InstallProgram("Windows/player.exe",
+                        std::string(STYLEKIT_TEST_PROGRAMS) + "/prog_record_start");
   ASSERT_TRUE(os::SetShellOpenHandler(u".mid", u"\\Windows\\player.exe"));
   ASSERT_TRUE(os::SetShellOpenHandler(u".wav", u"\\Windows\\player.exe"));
   Open();

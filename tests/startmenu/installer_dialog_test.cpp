@@ -25,12 +25,7 @@ const std::string kInstaller =
 class InstallerDialogTest : public StartmenuTest {
  protected:
   void InstallProgram(const std::string& from, const std::string& relative) {
-    std::ifstream in(from, std::ios::binary);
-    ASSERT_TRUE(in) << from;
-    std::ofstream out(phone_.Host(relative), std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    chmod(phone_.Host(relative).c_str(), 0755);
+    phone_.InstallProgram(relative, from);
   }
 
   // Opens the dialog; `expectNone` answers the not-found notice first.

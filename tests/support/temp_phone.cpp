@@ -10,7 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "platform/os/phone_database.h"
+#include "platform/os/phone_programs.h"
 #include "platform/os/phone_root.h"
 
 namespace testing_support {
@@ -48,7 +51,20 @@ TempPhone::~TempPhone() {
   RemoveTree(root_);
 }
 
-std::string TempPhone::Host(const std::string& relative) const { return root_ + "/" + relative; }
+void TempPhone::InstallProgram(const std::string& relative, const std::string& hostProgram) const {
+  std::ifstream in(hostProgram, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  WriteHostFile(relative, bytes.str());
+  std::u16string phonePath = u"\\";
+  for (char c : relative) phonePath += c == '/' ? u'\\' : static_cast<char16_t>(c);
+  ASSERT_TRUE(os::RecordPhoneProgram(phonePath, hostProgram))
+      << relative << " from " << hostProgram;
+}
+
+std::string TempPhone::Host(const std::string& relative) const {
+  return root_ + "/" + relative;
+}
 
 void TempPhone::WriteHostFile(const std::string& relative, const std::string& content) const {
   std::string path = Host(relative);
@@ -65,6 +81,8 @@ std::string TempPhone::ReadHostFile(const std::string& relative) const {
   return buffer.str();
 }
 
-void TempPhone::MakeHostFolder(const std::string& relative) const { MakeFolders(Host(relative)); }
+void TempPhone::MakeHostFolder(const std::string& relative) const {
+  MakeFolders(Host(relative));
+}
 
 }  // namespace testing_support

@@ -21,6 +21,12 @@ class TempPhone {
   void WriteHostFile(const std::string& relative, const std::string& content) const;
   std::string ReadHostFile(const std::string& relative) const;
   void MakeHostFolder(const std::string& relative) const;
+  // Makes the host executable `hostProgram` (a program of the build tree)
+  // the phone program at the root-relative `relative` ("Windows/rec.exe"),
+  // as making a phone does for the phone's own programs: the phone file is
+  // a copy, and the phone's record names the build tree's executable. Fails
+  // the test when the phone refuses the record.
+  void InstallProgram(const std::string& relative, const std::string& hostProgram) const;
 
  private:
   std::string root_;

@@ -101,11 +101,7 @@ class ThemeBrowserTest : public testing::Test {
     phone_.MakeHostFolder("Windows");
     for (const char* program : {"Windows/tmail.exe", "Windows/iexplore.exe",
                                 "Windows/installer.exe", "Windows/irrx.exe"}) {
-      std::ifstream in(kRecordStart, std::ios::binary);
-      std::ofstream out(phone_.Host(program), std::ios::binary | std::ios::trunc);
-      out << in.rdbuf();
-      out.close();
-      chmod(phone_.Host(program).c_str(), 0755);
+      phone_.InstallProgram(program, kRecordStart);
     }
     phone_.WriteHostFile("Windows/irrx.lnk", "17#\\Windows\\irrx.exe");
     ASSERT_TRUE(os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe"));

@@ -184,12 +184,7 @@ TEST_F(SlideshowStepTest, UnreadableSettingsAreReportedAndChangeNothing) {
 
 void InstallProgram(const testing_support::TempPhone& phone, const std::string& from,
                     const std::string& relative) {
-  phone.WriteHostFile(relative, "");
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(phone.Host(relative), std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
-  out.close();
-  chmod(phone.Host(relative).c_str(), 0755);
+  phone.InstallProgram(relative, from);
 }
 
 // Real processes on the phone's own clock: each step is a program started

@@ -35,12 +35,7 @@ std::string Settings(bool on) {
 
 void Install(const testing_support::TempPhone& phone, const std::string& from,
              const std::string& relative) {
-  phone.WriteHostFile(relative, "");
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(phone.Host(relative), std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
-  out.close();
-  chmod(phone.Host(relative).c_str(), 0755);
+  phone.InstallProgram(relative, from);
 }
 
 int StartWallpaper(std::u16string_view commandLine) {

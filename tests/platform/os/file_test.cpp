@@ -7,7 +7,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/os/find_file.h"
+#include "platform/os/registry.h"
+#include "platform/os/text.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -304,6 +308,48 @@ TEST(FileTest, NothingOutsideTheRootIsTouched) {
     close(fd);
   }
   testing_support::RemoveTree(outside);
+}
+
+// The state folder is no phone file however a path reaches it: by name, or
+// through links inside the root that lead back to the root or into it.
+TEST(FileTest, StateFolderIsRefusedThroughLinks) {
+  TempPhone phone;
+  phone.WriteHostFile("Windows/a.wav", "x");
+  ASSERT_EQ(symlink(phone.root().c_str(), phone.Host("alias").c_str()), 0);
+  ASSERT_EQ(symlink("..", phone.Host("Windows/up").c_str()), 0);
+  ASSERT_EQ(symlink(".phone", phone.Host("state").c_str()), 0);
+  ASSERT_EQ(symlink(".phone/phone.db", phone.Host("db").c_str()), 0);
+  os::RegKey key;  // the database exists, as on every phone
+  ASSERT_EQ(os::RegCreateKey(os::kHkeyCurrentUser, u"Software", key), os::kErrorSuccess);
+  key.Close();
+  const std::u16string paths[] = {
+      u"\\.phone\\phone.db",
+      u"\\.PHONE\\phone.db",
+      u"\\alias\\.phone\\phone.db",
+      u"\\alias\\.Phone",
+      u"\\Windows\\up\\.phone\\phone.db",
+      u"\\alias\\alias\\.phone\\run",
+      u"\\state\\phone.db",
+      u"\\state",
+      u"\\db",
+  };
+  for (const std::u16string& path : paths) {
+    SCOPED_TRACE(os::ToUtf8(path));
+    EXPECT_FALSE(
+        os::File::Open(path, os::kGenericRead, 0, os::Disposition::kOpenExisting).IsOpen());
+    EXPECT_FALSE(os::DeleteFile(path));
+    EXPECT_FALSE(os::MoveFile(path, u"\\moved"));
+    EXPECT_EQ(os::GetFileAttributes(path), os::kInvalidAttributes);
+  }
+  EXPECT_TRUE(HostExists(phone.Host(".phone/phone.db")));
+  // The rest of the root stays reachable through the same link, and a
+  // listing through it never shows the state folder.
+  EXPECT_NE(os::GetFileAttributes(u"\\alias\\Windows\\a.wav"), os::kInvalidAttributes);
+  std::vector<std::u16string> listed;
+  os::FindFile find(u"\\alias\\*");
+  os::FindData data;
+  while (find.Next(data)) listed.push_back(data.name);
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"alias", u"Windows"}));
 }
 
 TEST(FileTest, BadPathsFailCleanly) {

@@ -60,12 +60,7 @@ void Damage(const std::string& sql) {
 }
 
 void InstallEcho(const testing_support::TempPhone& phone, const std::string& relative) {
-  phone.WriteHostFile(relative, "");
-  std::ifstream in(kEchoArgs, std::ios::binary);
-  std::ofstream out(phone.Host(relative), std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
-  out.close();
-  chmod(phone.Host(relative).c_str(), 0755);
+  phone.InstallProgram(relative, kEchoArgs);
 }
 
 TEST(Notifications, DetailsComeBackLaidOutInTheCallersBuffer) {

@@ -1,5 +1,7 @@
 #include "platform/os/process.h"
 
+#include "platform/os/phone_programs.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -65,8 +67,7 @@ TEST(Process, CommandLineEndsAtZeroCharacter) {
 
 TEST(Process, StartedByPhonePathOnItsPhone) {
   testing_support::TempPhone phone;
-  phone.MakeHostFolder("Windows");
-  CopyExecutable(kEchoArgs, phone.Host("Windows/Echo.exe"));
+  phone.InstallProgram("Windows/Echo.exe", kEchoArgs);
   // Phone paths ignore letter case.
   Echo echo = RunEcho(phone, os::StartProgram(u"\\WINDOWS\\echo.EXE", u"uninstall"));
   EXPECT_EQ(echo.commandLine, u"uninstall");
@@ -76,10 +77,16 @@ TEST(Process, StartedByPhonePathOnItsPhone) {
 TEST(Process, PathsThatLeadToNoProgramFail) {
   testing_support::TempPhone phone;
   phone.WriteHostFile("Windows/readme.txt", "not a program");
+  // A program's bytes with the execute bit, brought into the phone (by a
+  // package, say): data all the same, since the phone was not made with it.
   CopyExecutable(kEchoArgs, phone.Host("echo.exe"));
+  phone.InstallProgram("Windows/gone.exe", kEchoArgs);
+  std::remove(phone.Host("Windows/gone.exe").c_str());
   const std::u16string paths[] = {
       u"",
-      u"echo.exe",  // relative
+      u"\\echo.exe",
+      u"\\Windows\\gone.exe",  // recorded, but its phone file is gone
+      u"echo.exe",             // relative
       u"\\missing.exe",
       u"\\Windows",              // a folder
       u"\\Windows\\readme.txt",  // not executable
@@ -93,6 +100,9 @@ TEST(Process, PathsThatLeadToNoProgramFail) {
     EXPECT_FALSE(process.Wait(0));
   }
   EXPECT_FALSE(os::StartHostProgram(phone.Host("nothing"), u"").valid());
+  // Nor does a phone file run when asked for by its host path.
+  EXPECT_FALSE(os::StartHostProgram(phone.Host("echo.exe"), u"").valid());
+  EXPECT_FALSE(os::RecordPhoneProgram(u"\\echo.exe", phone.Host("echo.exe")));
 }
 
 TEST(Process, ExitCodes) {

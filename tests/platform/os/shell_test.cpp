@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <vector>
 
 #include "platform/os/shortcut.h"
 #include "platform/os/text.h"
@@ -39,11 +40,7 @@ class ShellTest : public ::testing::Test {
   }
 
   void InstallEcho(const std::string& relative) const {
-    std::ifstream in(kEchoArgs, std::ios::binary);
-    std::ofstream out(phone_.Host(relative), std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    chmod(phone_.Host(relative).c_str(), 0755);
+    phone_.InstallProgram(relative, kEchoArgs);
   }
 
   // Waits for the started program and reads what it recorded.
@@ -235,6 +232,55 @@ TEST(Shortcut, ParsesWhatItFormats) {
   }
   EXPECT_EQ(os::FormatShortcut({u"\\Windows\\tmail.exe", u"-to"}), u"22#\\Windows\\tmail.exe -to");
   EXPECT_EQ(os::FormatShortcut({u"\\a b\\c.exe", u""}), u"12#\"\\a b\\c.exe\"");
+}
+
+// What the shell told the user it would not run.
+std::vector<std::u16string>& Refused() {
+  static std::vector<std::u16string> refused;
+  return refused;
+}
+
+void NoteRefusal(std::u16string_view program) {
+  Refused().emplace_back(program);
+}
+
+// A program's bytes that came into the phone from outside (a package or a
+// beam put them there, execute bit and all) are data: opening them directly,
+// through a shortcut or as the handler of a document runs nothing, and the
+// user is told which program cannot run.
+TEST_F(ShellTest, FilesThePhoneWasNotMadeWithNeverRun) {
+  for (const char* relative : {"Windows/wallpaper.exe", "My Documents/Beamed.EXE"}) {
+    phone_.WriteHostFile(relative, phone_.ReadHostFile("Windows/echo.exe"));
+    chmod(phone_.Host(relative).c_str(), 0755);
+  }
+  phone_.WriteHostFile("Windows/Start Menu/Обои.lnk", "21#\\Windows\\wallpaper.exe -x");
+  phone_.WriteHostFile("My Documents/chain.lnk", "25#\"\\Windows\\Start Menu\\Обои.lnk\"");
+  phone_.WriteHostFile("My Documents/a.bee", "a document");
+  ASSERT_TRUE(os::SetShellOpenHandler(u".bee", u"\\My Documents\\Beamed.EXE"));
+  struct Case {
+    std::u16string_view file;
+    std::u16string_view refused;
+  };
+  const Case cases[] = {
+      {u"\\Windows\\wallpaper.exe", u"\\Windows\\wallpaper.exe"},
+      {u"\\my documents\\beamed.exe", u"\\my documents\\beamed.exe"},
+      {u"\\Windows\\Start Menu\\Обои.lnk", u"\\Windows\\wallpaper.exe"},
+      {u"\\My Documents\\chain.lnk", u"\\Windows\\wallpaper.exe"},
+      {u"\\My Documents\\a.bee", u"\\My Documents\\Beamed.EXE"},
+  };
+  os::SetCannotRunNotice(&NoteRefusal);
+  for (const Case& c : cases) {
+    Refused().clear();
+    os::Process process;
+    EXPECT_FALSE(os::ShellOpen(c.file, u"", &process)) << os::ToUtf8(c.file);
+    EXPECT_FALSE(process.valid());
+    EXPECT_EQ(Refused(), std::vector<std::u16string>{std::u16string(c.refused)})
+        << os::ToUtf8(c.file);
+  }
+  os::SetCannotRunNotice(nullptr);
+  EXPECT_TRUE(NothingRan());
+  EXPECT_FALSE(os::IsPhoneProgram(u"\\Windows\\wallpaper.exe"));
+  EXPECT_TRUE(os::IsPhoneProgram(u"\\Windows\\ECHO.exe"));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "platform/xml/document.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/os/file.h"
+#include "platform/os/find_file.h"
 #include "platform/os/text.h"
 #include "tests/support/temp_phone.h"
 
@@ -274,6 +278,55 @@ TEST_F(XmlFiles, FiftyMegabytesLoad) {
   Document document;
   ASSERT_TRUE(document.Load(u"\\big.xml"));
   EXPECT_EQ(document.DocumentElement().SelectAll(u"plugin").size(), plugins);
+}
+
+// A process that has ended, for the saves it "left behind".
+int EndedProcessId() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return static_cast<int>(child);
+}
+
+std::vector<std::u16string> Listed(std::u16string_view pattern) {
+  std::vector<std::u16string> names;
+  os::FindFile find(pattern);
+  os::FindData data;
+  while (find.Next(data)) names.push_back(data.name);
+  return names;
+}
+
+// The temporaries of saves cut short are never listed, and go the next time
+// their file is loaded or saved; a running saver's temporary stays, and so
+// do another file's and the user's own look-alikes.
+TEST_F(XmlFiles, TemporariesOfInterruptedSavesGoAtTheNextLoadOrSave) {
+  const std::string dead = std::to_string(EndedProcessId());
+  const std::string alive = std::to_string(getpid());
+  for (const char* operation : {"load", "save"}) {
+    SCOPED_TRACE(operation);
+    phone_.WriteHostFile("Windows/a.xml", "<a/>");
+    const std::string stale[] = {"Windows/a.xml.~" + dead + "-0", "Windows/A.XML.~" + dead + "-17"};
+    const std::string kept[] = {"Windows/a.xml.~" + alive + "-999", "Windows/b.xml.~" + dead + "-0",
+                                "Windows/a.xml.~notes", "Windows/a.xml.~" + dead + "-"};
+    for (const std::string& name : stale) phone_.WriteHostFile(name, "<half");
+    for (const std::string& name : kept) phone_.WriteHostFile(name, "<kept/>");
+    EXPECT_EQ(Listed(u"\\Windows\\*"),
+              (std::vector<std::u16string>{u"a.xml", u"a.xml.~" + os::FromUtf8(dead) + u"-",
+                                           u"a.xml.~notes"}));
+
+    Document document;
+    if (std::string(operation) == "load") {
+      ASSERT_TRUE(document.Load(u"\\Windows\\a.xml"));
+    } else {
+      ASSERT_TRUE(document.ParseUtf8("<new/>"));
+      ASSERT_TRUE(document.Save(u"\\Windows\\a.xml"));
+    }
+    for (const std::string& name : stale)
+      EXPECT_EQ(access(phone_.Host(name).c_str(), F_OK), -1) << name;
+    for (const std::string& name : kept) EXPECT_EQ(phone_.ReadHostFile(name), "<kept/>") << name;
+    for (const std::string& name : kept) std::remove(phone_.Host(name).c_str());
+  }
 }
 
 }  // namespace
