@@ -194,8 +194,7 @@ class StartMenuOnAPhone : public ShellOnAPhone {
     testing_support::RemoveTree(phone_.Host("Windows/Start Menu"));
     phone_.MakeHostFolder("Windows/Start Menu/F");
     const std::string program = std::string(STYLEKIT_TEST_PROGRAMS) + "/prog_record_start";
-    ASSERT_EQ(
-        std::system(("cp '" + program + "' '" + phone_.Host("Windows/rec.exe") + "'").c_str()), 0);
+    phone_.InstallProgram("Windows/rec.exe", program);
     for (const char* name : {"a", "b", "c", "F/d"}) {
       const std::string argument = std::string(name).substr(std::string(name).rfind('/') + 1);
       phone_.WriteHostFile(
