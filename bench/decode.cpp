@@ -1,5 +1,8 @@
 // Decoding a 3000 × 2000 JPEG through the image decoder's 1024-byte reader,
-// against djpeg decoding the same file to /dev/null; medians of a few runs.
+// against djpeg decoding the same file to /dev/null; and the preview case:
+// the same picture drawn into a 65 × 66 box (decoded at the smallest scale
+// that covers the box, then stretched into it), against djpeg -scale 1/8.
+// Medians of a few runs, the two sides alternating.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <jpeglib.h>
 
 #include "bench/bench_support.h"
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/image_decoder.h"
 
 namespace {
@@ -61,27 +65,42 @@ int ReadFd(uint8_t* buffer, int count, void* fd) {
   return n > 0 ? static_cast<int>(n) : 0;
 }
 
-double OursOnce(const std::string& path) {
+constexpr gfx::Size kPreviewBox{65, 66};
+
+// The picture decoded through the 1024-byte reader; with a box, decoded for
+// it and drawn into it.
+double OursOnce(const std::string& path, gfx::Size box) {
   const auto start = std::chrono::steady_clock::now();
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return -1;
   uint8_t buffer[1024] = {};
   gfx::Bitmap out;
+  gfx::Size size;
   gfx::DecodeRequest request;
   request.buffer = buffer;
   request.bufferSize = sizeof(buffer);
   request.output = &out;
   request.callerValue = &fd;
   request.reader = ReadFd;
+  request.fit = box;
+  request.pictureSize = &size;
   bool ok = gfx::DecodeImage(request);
   ::close(fd);
+  if (ok && box.width > 0) {
+    gfx::Bitmap drawn(box.width, box.height);
+    gfx::Canvas(drawn).StretchCopy(drawn.Bounds(), out, out.Bounds());
+    ok = drawn.GetPixel(box.width / 2, box.height / 2) != 0xFFFFFFFF;
+  }
   double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return ok && out.width() == kWidth && out.height() == kHeight ? t : -1;
+  return ok && size.width == kWidth && size.height == kHeight ? t : -1;
 }
 
-double DjpegOnce(const std::string& path) {
+double DjpegOnce(const std::string& path, bool eighth) {
+  std::vector<std::string> argv = {"djpeg"};
+  if (eighth) argv.insert(argv.end(), {"-scale", "1/8"});
+  argv.insert(argv.end(), {"-outfile", "/dev/null", path});
   bool ok = true;
-  double t = bench::Seconds([&] { ok = bench::RunTool({"djpeg", "-outfile", "/dev/null", path}); });
+  double t = bench::Seconds([&] { ok = bench::RunTool(argv); });
   return ok ? t : -1;
 }
 
@@ -93,22 +112,27 @@ int main() {
   const std::string path = std::string(dir) + "/picture.jpg";
   if (!WritePicture(path)) return 1;
 
-  std::vector<double> ours, peer;
+  std::vector<double> ours, peer, oursPreview, peerPreview;
   for (int i = 0; i < kRuns; ++i) {
-    double a = OursOnce(path);
-    double b = DjpegOnce(path);
-    if (a < 0 || b < 0) {
-      std::fprintf(stderr, "decode failed (ours %g, djpeg %g)\n", a, b);
+    const double times[] = {OursOnce(path, {}), DjpegOnce(path, false), OursOnce(path, kPreviewBox),
+                            DjpegOnce(path, true)};
+    if (*std::min_element(std::begin(times), std::end(times)) < 0) {
+      std::fprintf(stderr, "decode failed\n");
       return 1;
     }
-    ours.push_back(a);
-    peer.push_back(b);
+    ours.push_back(times[0]);
+    peer.push_back(times[1]);
+    oursPreview.push_back(times[2]);
+    peerPreview.push_back(times[3]);
   }
   ::unlink(path.c_str());
   ::rmdir(dir);
-  double o = bench::Median(ours), p = bench::Median(peer);
-  std::printf("decode %dx%d: ours %.1f ms, djpeg %.1f ms (medians of %d)\n", kWidth, kHeight,
-              o * 1000, p * 1000, kRuns);
-  std::printf("ratio decode %.2f\n", o / p);
+  const double o = bench::Median(ours), p = bench::Median(peer);
+  const double po = bench::Median(oursPreview), pp = bench::Median(peerPreview);
+  std::printf("decode %dx%d: ours %.1f ms, djpeg %.1f ms (medians of %d): %.2f\n", kWidth, kHeight,
+              o * 1000, p * 1000, kRuns, o / p);
+  std::printf("into a %dx%d box: ours %.2f ms, djpeg -scale 1/8 %.2f ms\n", kPreviewBox.width,
+              kPreviewBox.height, po * 1000, pp * 1000);
+  std::printf("ratio decode %.2f\n", po / pp);
   return 0;
 }

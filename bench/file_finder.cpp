@@ -73,16 +73,20 @@ int main() {
     ours = finder.Search(u"\\Tree\\*.jpg", -1);
   });
 
+  // find is started directly, its listing written to a file and counted
+  // after the timing, as the finder's results are counted after its.
+  const std::string listing = root + "/find.txt";
+  const std::vector<std::string> find = {"find", tree, "-iname", "*.jpg"};
+  bool found = true;
+  double findSeconds =
+      bench::MedianSeconds(kRounds, [&] { found = bench::RunTool(find, listing) && found; });
   int theirs = 0;
-  std::string command = "find '" + tree + "' -iname '*.jpg'";
-  double findSeconds = bench::MedianSeconds(kRounds, [&] {
-    theirs = 0;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return;
+  if (FILE* f = std::fopen(listing.c_str(), "r")) {
     char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) ++theirs;
-    pclose(pipe);
-  });
+    while (std::fgets(line, sizeof line, f)) ++theirs;
+    std::fclose(f);
+  }
+  if (!found) theirs = -1;
 
   os::PhoneDatabase::CloseThreadConnections();
   nftw(root.c_str(), RemoveEntry, 32, FTW_DEPTH | FTW_PHYS);

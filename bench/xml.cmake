@@ -1,1 +1,1 @@
-stylekit_bench(xml SOURCES ${CMAKE_CURRENT_LIST_DIR}/xml.cpp LIBS common test_support)
+stylekit_bench(xml SOURCES ${CMAKE_CURRENT_LIST_DIR}/xml.cpp LIBS common test_support PkgConfig::PUGIXML)

@@ -1,19 +1,24 @@
 // Loading and walking a 5 MB home layout through XmlDocument (every element
-// visited, every attribute read), against xmllint --noout parsing the same
-// file.
+// visited, every attribute read with its Property fallback, every text),
+// against pugixml itself, the parser underneath, loading the same file with
+// the same options and doing the same walk in the same process.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "bench/bench_support.h"
 #include "common/xml_document.h"
 #include "platform/os/phone_root.h"
+#include "platform/os/text.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -86,6 +91,56 @@ size_t Walk(const std::u16string& path) {
   return seen;
 }
 
+// The same walk on pugixml's own nodes.
+const std::map<std::string, std::vector<std::string>>& PugiAttributes() {
+  static const auto* attributes = [] {
+    auto* map = new std::map<std::string, std::vector<std::string>>;
+    for (const auto& [name, list] : kAttributes) {
+      auto& names = (*map)[os::ToUtf8(name)];
+      for (const std::u16string& attribute : list) names.push_back(os::ToUtf8(attribute));
+    }
+    return map;
+  }();
+  return *attributes;
+}
+
+// The attribute, or the Value of the Property child named so, as XmlNode does.
+const char* PugiAttribute(pugi::xml_node node, const char* name) {
+  for (;;) {
+    if (pugi::xml_attribute found = node.attribute(name)) return found.value();
+    node = node.find_child_by_attribute("Property", "Name", name);
+    if (!node) return "";
+    name = "Value";
+  }
+}
+
+size_t PugiWalk(const std::string& host) {
+  pugi::xml_document document;
+  constexpr unsigned kOptions = pugi::parse_default | pugi::parse_declaration |
+                                pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+  if (!document.load_file(host.c_str(), kOptions, pugi::encoding_utf8)) return 0;
+  const auto& attributes = PugiAttributes();
+  size_t seen = 0;
+  std::vector<pugi::xml_node> pending{document};
+  while (!pending.empty()) {
+    pugi::xml_node node = pending.back();
+    pending.pop_back();
+    std::string name = node.name();
+    auto wanted = attributes.find(name);
+    if (wanted != attributes.end()) {
+      for (const std::string& attribute : wanted->second)
+        seen += std::strlen(PugiAttribute(node, attribute.c_str()));
+    }
+    seen += std::strlen(node.text().get()) + 1;
+    std::vector<pugi::xml_node> children;
+    for (pugi::xml_node child : node.children()) children.push_back(child);
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      if (child->type() == pugi::node_element) pending.push_back(*child);
+    }
+  }
+  return seen;
+}
+
 }  // namespace
 
 int main() {
@@ -95,20 +150,25 @@ int main() {
   const std::u16string path = u"\\Windows\\bench.home.xml";
   const std::string host = phone.Host("Windows/bench.home.xml");
 
-  size_t seen = Walk(path);
-  if (seen == 0 || !bench::RunTool({"xmllint", "--noout", host})) {
+  const size_t seen = Walk(path);
+  const size_t pugiSeen = PugiWalk(host);
+  if (seen == 0 || pugiSeen == 0) {
     std::fprintf(stderr, "the layout did not load\n");
     return 1;
   }
+  // Rounds of the two alternate, so that both see the same machine.
   bool ok = true;
-  double ours = bench::MedianSeconds(kRounds, [&] { ok = Walk(path) == seen && ok; });
-  double peer = bench::MedianSeconds(kRounds, [&] {
-    ok = bench::RunTool({"xmllint", "--noout", host}) && ok;
-  });
+  std::vector<double> ours, peer;
+  for (int round = 0; round < kRounds; ++round) {
+    ours.push_back(bench::Seconds([&] { ok = Walk(path) == seen && ok; }));
+    peer.push_back(bench::Seconds([&] { ok = PugiWalk(host) == pugiSeen && ok; }));
+  }
   if (!ok) return 1;
-  std::printf("%zu bytes, %zu characters read\n", text.size(), seen);
-  std::printf("XmlDocument load and walk: %.1f ms\n", ours * 1000);
-  std::printf("xmllint --noout:           %.1f ms\n", peer * 1000);
-  std::printf("ratio xml %.2f\n", ours / peer);
+  const double o = bench::Median(ours), p = bench::Median(peer);
+  std::printf("%zu bytes; characters read: %zu (UTF-16), %zu bytes (pugixml)\n", text.size(), seen,
+              pugiSeen);
+  std::printf("XmlDocument load and walk: %.1f ms\n", o * 1000);
+  std::printf("pugixml load and walk:     %.1f ms\n", p * 1000);
+  std::printf("ratio xml %.2f\n", o / p);
   return 0;
 }
