@@ -11,6 +11,14 @@ XmlAttribute::XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute at
   value_ = node_.Value();
 }
 
+XmlAttribute::XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute attribute,
+                           std::u16string_view name)
+    : dom_(std::move(dom)), node_(attribute) {
+  if (!node_.IsValid()) return;
+  name_ = std::u16string(name);
+  value_ = node_.Value();
+}
+
 XmlAttribute::~XmlAttribute() = default;
 
 void XmlAttribute::SetValue(std::u16string_view text) {
@@ -96,17 +104,20 @@ void XmlNode::RefreshChildren() {
 XmlAttribute XmlNode::Attribute(std::u16string_view name) const {
   if (!IsValid()) return XmlAttribute();
   // A Property element may give its Value as a Property of its own, and so
-  // on: walked as a loop, so a deep chain costs no stack.
+  // on: walked as a loop, so a deep chain costs no stack. The name is
+  // converted for the DOM once, for both of its look-ups.
   xml::Node node = node_;
+  std::string key = os::ToUtf8(name);
   std::u16string_view wanted = name;
   for (;;) {
     if (node.HasAttributes()) {
-      xml::Attribute found = node.FindAttribute(wanted);
-      if (found.IsValid()) return XmlAttribute(dom_, found);
+      xml::Attribute found = node.FindAttributeUtf8(key.c_str());
+      if (found.IsValid()) return XmlAttribute(dom_, found, wanted);
     }
-    xml::Node property = node.FindChild(u"Property", u"Name", wanted);
+    xml::Node property = node.FindChildUtf8("Property", "Name", key.c_str());
     if (!property.IsValid()) return XmlAttribute();
     node = property;
+    key = "Value";
     wanted = u"Value";
   }
 }
@@ -169,15 +180,13 @@ std::u16string XmlNode::GetText() const {
 
 XmlNodeList::XmlNodeList(XmlDocument* owner, std::shared_ptr<xml::Document> dom,
                          xml::NodeList nodes)
-    : list_(std::make_shared<const xml::NodeList>(std::move(nodes))),
-      owner_(owner),
-      dom_(std::move(dom)) {}
+    : list_(std::move(nodes)), owner_(owner), dom_(std::move(dom)) {}
 
 XmlNodeList::~XmlNodeList() = default;
 
 XmlNode XmlNodeList::Item(int index) const {
-  if (!list_ || index < 0 || index >= Count()) return XmlNode();
-  return XmlNode(owner_, dom_, (*list_)[static_cast<size_t>(index)]);
+  if (index < 0 || index >= Count()) return XmlNode();
+  return XmlNode(owner_, dom_, list_[static_cast<size_t>(index)]);
 }
 
 }  // namespace common

@@ -26,6 +26,9 @@ class XmlAttribute {
   // The empty attribute: no name, and GetValue gives no string.
   XmlAttribute() = default;
   XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute attribute);
+  // An attribute found by `name`: the name is not read back from the DOM.
+  XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute attribute,
+               std::u16string_view name);
   XmlAttribute(const XmlAttribute&) = default;
   XmlAttribute& operator=(const XmlAttribute&) = default;
   XmlAttribute(XmlAttribute&&) noexcept = default;
@@ -36,7 +39,10 @@ class XmlAttribute {
   // The value taken when the handle was made, or the last SetValue.
   const std::optional<std::u16string>& GetValue() const { return value_; }
   // What every caller does with a missing value: the empty string.
-  std::u16string GetValueOrEmpty() const { return value_.value_or(std::u16string()); }
+  const std::u16string& GetValueOrEmpty() const {
+    static const std::u16string kEmpty;
+    return value_ ? *value_ : kEmpty;
+  }
   // Stores the text here and, when the handle has a node, in the DOM.
   void SetValue(std::u16string_view text);
 
@@ -122,12 +128,12 @@ class XmlNodeList {
   XmlNodeList& operator=(XmlNodeList&&) noexcept = default;
   virtual ~XmlNodeList();
 
-  int Count() const { return list_ ? static_cast<int>(list_->size()) : 0; }
+  int Count() const { return static_cast<int>(list_.size()); }
   // An invalid handle for an index outside 0 .. Count() - 1.
   XmlNode Item(int index) const;
 
  private:
-  std::shared_ptr<const xml::NodeList> list_;
+  xml::NodeList list_;
   XmlDocument* owner_ = nullptr;
   std::shared_ptr<xml::Document> dom_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 namespace os {
 
@@ -54,12 +55,24 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
+// Most text is ASCII: the length of its leading ASCII run, copied as is.
+template <typename Unit>
+size_t AsciiRun(const Unit* text, size_t size) {
+  size_t i = 0;
+  while (i < size && static_cast<std::make_unsigned_t<Unit>>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t ascii = AsciiRun(text.data(), text.size());
+  out.resize(ascii);
+  for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return out;
+  out.reserve(text.size() + 8);
+  for (size_t i = ascii; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
@@ -75,8 +88,11 @@ std::string ToUtf8(std::u16string_view text) {
 
 std::u16string FromUtf8(std::string_view text) {
   std::u16string out;
+  size_t i = AsciiRun(text.data(), text.size());
+  out.resize(i);
+  for (size_t k = 0; k < i; ++k) out[k] = static_cast<unsigned char>(text[k]);
+  if (i == text.size()) return out;
   out.reserve(text.size());
-  size_t i = 0;
   while (i < text.size()) {
     unsigned char b = static_cast<unsigned char>(text[i]);
     int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;

@@ -159,6 +159,15 @@ Node Node::FindChild(std::u16string_view element, std::u16string_view attribute,
           .internal_object());
 }
 
+Node Node::FindChildUtf8(const char* element, const char* attribute, const char* value) const {
+  return Node(Pugi(node_).find_child_by_attribute(element, attribute, value).internal_object());
+}
+
+Attribute Node::FindAttributeUtf8(const char* name) const {
+  if (!HasAttributes()) return Attribute();
+  return Attribute(Pugi(node_).attribute(name).internal_object());
+}
+
 Attribute Node::FindAttribute(std::u16string_view name) const {
   if (!HasAttributes()) return Attribute();
   std::string key = os::ToUtf8(name);

@@ -76,10 +76,14 @@ class Node {
   // equals `value`.
   Node FindChild(std::u16string_view element, std::u16string_view attribute,
                  std::u16string_view value) const;
+  // The same with names and value already in UTF-8, for callers that look
+  // the same name up more than once.
+  Node FindChildUtf8(const char* element, const char* attribute, const char* value) const;
 
   // Only elements carry attributes (the declaration's are not exposed).
   bool HasAttributes() const { return Type() == NodeType::kElement; }
   Attribute FindAttribute(std::u16string_view name) const;
+  Attribute FindAttributeUtf8(const char* name) const;
   std::vector<Attribute> Attributes() const;
   // The attribute of that name, created at the end when missing, otherwise
   // kept in its place; its value is emptied either way.

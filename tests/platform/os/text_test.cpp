@@ -10,6 +10,14 @@ TEST(TextTest, Utf8RoundTripsCyrillicAndAstralCharacters) {
   std::u16string text = u"Обои (3) \U0001F600 ok";
   EXPECT_EQ(os::FromUtf8(os::ToUtf8(text)), text);
   EXPECT_EQ(os::ToUtf8(u"Ж"), "\xD0\x96");
+  // Plain ASCII before, between and after the rest, and nothing but ASCII.
+  for (std::u16string mixed :
+       {std::u16string(u"\\Storage Card\\Фото\\IMG 1.jpg \U0001F600"),
+        std::u16string(u"plain ascii only"), std::u16string(u"\u00e9"), std::u16string()}) {
+    EXPECT_EQ(os::FromUtf8(os::ToUtf8(mixed)), mixed);
+  }
+  const char16_t lone[] = {u'a', u'b', u'c', 0xD800};  // a lone surrogate after ASCII
+  EXPECT_EQ(os::ToUtf8(std::u16string_view(lone, 4)), "abc\xEF\xBF\xBD");
 }
 
 TEST(TextTest, MalformedUtf8BecomesReplacementCharacters) {
