@@ -1,6 +1,7 @@
 #include "common/numbered_list.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <vector>
 
 #include "platform/gfx/canvas.h"
 #include "platform/ui/image_list.h"
@@ -23,18 +24,6 @@ constexpr unsigned kRowTextFlags = gfx::DT_SINGLELINE | gfx::DT_VCENTER | gfx::D
 constexpr uint32_t kListStyle = ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::LVS_REPORT |
                                 ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS | ui::LVS_NOCOLUMNHEADER |
                                 ui::LVS_OWNERDRAWFIXED;
-
-// The texts of the rows by their parameters, read once before sorting.
-using TextsByParam = std::unordered_map<ui::LParam, std::u16string>;
-
-int CompareRowTexts(ui::LParam first, ui::LParam second, ui::LParam sortValue) {
-  const auto* texts = reinterpret_cast<const TextsByParam*>(sortValue);
-  static const std::u16string kNone;
-  const auto a = texts->find(first), b = texts->find(second);
-  const std::u16string& left = a == texts->end() ? kNone : a->second;
-  const std::u16string& right = b == texts->end() ? kNone : b->second;
-  return left.compare(right);
-}
 
 bool IsPickDigit(uint32_t key) {
   return key >= ui::VK_0 + 1 && key <= ui::VK_9;
@@ -174,6 +163,31 @@ int NumberedList::AddItem(std::u16string_view text, std::u16string_view hidden, 
   return row;
 }
 
+int NumberedList::AddItems(std::span<const ListItem> items) {
+  const ui::ListView view = list();
+  const int first = view.GetItemCount();
+  std::vector<ui::ListViewRowCell> cells;
+  std::vector<size_t> starts;
+  std::vector<ui::LParam> params;
+  cells.reserve(items.size() * 3);
+  starts.reserve(items.size() + 1);
+  params.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    starts.push_back(cells.size());
+    cells.push_back({roleColumns_[kTextRole], items[i].text, -1});
+    cells.push_back({roleColumns_[kHiddenRole], items[i].hidden, -1});
+    cells.push_back({roleColumns_[kIconRole], {}, items[i].image});
+    params.push_back(first + static_cast<ui::LParam>(i));
+  }
+  starts.push_back(cells.size());
+  ui::ListViewRows rows;
+  rows.cells = cells.data();
+  rows.first = starts.data();
+  rows.params = params.data();
+  rows.count = items.size();
+  return view.AppendRows(rows);
+}
+
 std::u16string NumberedList::GetItemText(int row) const {
   return list().GetItemText(row, roleColumns_[kTextRole]);
 }
@@ -203,13 +217,10 @@ bool NumberedList::IsChecked(int row) const {
 }
 
 void NumberedList::SortByText() {
-  const ui::ListView view = list();
-  TextsByParam texts;
-  const int count = view.GetItemCount();
-  for (int row = 0; row < count; ++row) {
-    texts.emplace(view.GetItemParam(row), view.GetItemText(row, roleColumns_[kTextRole]));
-  }
-  view.SortItems(CompareRowTexts, reinterpret_cast<ui::LParam>(&texts));
+  // The list orders its rows by their text cells itself: the same stable,
+  // case-sensitive order a comparison of the rows' texts by their
+  // parameters gives, without looking each text up for every comparison.
+  list().SortItemsByText(roleColumns_[kTextRole]);
 }
 
 void NumberedList::FitTextColumn(int visibleRows) {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ inline constexpr int kShowIcon = 1;
 inline constexpr int kShowNumber = 2;
 inline constexpr int kShowCheck = 4;
 inline constexpr int kShowText = 8;
+
+// One row for AddItems: what AddItem takes.
+struct ListItem {
+  std::u16string_view text;
+  std::u16string_view hidden;
+  int image = 0;
+};
 
 class NumberedList : public ui::ListViewControl {
  public:
@@ -99,6 +107,9 @@ class NumberedList : public ui::ListViewControl {
   void SetColumnMask(int mask);
   void FillWidth();
   int AddItem(std::u16string_view text, std::u16string_view hidden, int image);
+  // AddItem for every item in turn, the rows appended in one go; the first
+  // new row, or -1 when none was added.
+  int AddItems(std::span<const ListItem> items);
   std::u16string GetItemText(int row) const;
   std::u16string GetItemHidden(int row) const;
   bool SetItemImage(int row, int image);
@@ -151,6 +162,7 @@ class CheckList : public NumberedList {
     return CreateRoles(parent, rect, mask);
   }
   using NumberedList::AddItem;
+  using NumberedList::AddItems;
   using NumberedList::FillWidth;
   using NumberedList::GetItemHidden;
   using NumberedList::GetItemImage;
@@ -182,6 +194,7 @@ class ThemeList : public NumberedList {
     return CreateRoles(parent, rect, mask);
   }
   using NumberedList::AddItem;
+  using NumberedList::AddItems;
   using NumberedList::FillWidth;
   using NumberedList::GetItemHidden;
   using NumberedList::GetItemImage;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/provisioning_requests.h"
@@ -99,25 +100,32 @@ void WallpaperDialog::SearchAndFill() {
   finder_.SearchEach(u"\\Windows\\", kPictureKinds, 0, kDetail);
   ui::SetCursor(ui::IDC_APPSTARTING);
 
+  // How many times the document names each picture: that many found
+  // entries of it get ticked.
+  std::unordered_map<std::u16string, int> unticked;
   const int imageCount = document_.ImageCount();
-  std::vector<std::u16string> images;
-  images.reserve(static_cast<size_t>(imageCount));
-  for (int i = 0; i < imageCount; ++i) images.push_back(document_.Image(i));
-  std::vector<bool> matched(images.size(), false);
+  for (int i = 0; i < imageCount; ++i) ++unticked[document_.Image(i)];
 
+  // The rows go in at once, then the ticks.
   const int found = finder_.ResultCount();
+  std::vector<common::ListItem> items;
+  std::vector<int> ticked;
+  items.reserve(static_cast<size_t>(found));
   for (int index = 0; index < found; ++index) {
     const common::FoundFile& file = finder_.Result(index);
     if (file.attributes & kSystemAttribute) continue;
-    const int row = list_.AddItem(file.name, file.path, 0);
-    if (row < 0) continue;
-    for (size_t i = 0; i < images.size(); ++i) {
-      if (!matched[i] && images[i] == file.path) {
-        matched[i] = true;
-        list_.SetChecked(row, true);
-        break;
+    if (!unticked.empty()) {
+      const auto named = unticked.find(file.path);
+      if (named != unticked.end() && named->second > 0) {
+        --named->second;
+        ticked.push_back(static_cast<int>(items.size()));
       }
     }
+    items.push_back({file.name, file.path, 0});
+  }
+  const int first = list_.AddItems(items);
+  if (first >= 0) {
+    for (int row : ticked) list_.SetChecked(first + row, true);
   }
   list_.FillWidth();
   list_.SortByText();

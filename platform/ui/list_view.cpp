@@ -136,6 +136,33 @@ int ListViewControl::InsertItem(const ListViewItem& item) {
   return index;
 }
 
+int ListViewControl::AppendRows(const ListViewRows& added) {
+  if (added.count == 0 || !added.first || !added.params) return -1;
+  const int first = static_cast<int>(rows_.size());
+  rows_.reserve(rows_.size() + added.count);
+  const int columns = static_cast<int>(columns_.size());
+  for (size_t i = 0; i < added.count; ++i) {
+    Row row;
+    row.param = added.params[i];
+    if (extendedStyle_ & LVS_EX_CHECKBOXES)
+      row.state |= IndexToStateImageMask(kUncheckedStateImage);
+    int last = -1;
+    for (size_t c = added.first[i]; c < added.first[i + 1]; ++c) {
+      if (added.cells[c].cell < columns) last = std::max(last, added.cells[c].cell);
+    }
+    row.cells.resize(static_cast<size_t>(last + 1));
+    for (size_t c = added.first[i]; c < added.first[i + 1]; ++c) {
+      const ListViewRowCell& cell = added.cells[c];
+      if (cell.cell < 0 || cell.cell >= columns) continue;
+      row.cells[cell.cell].text.assign(cell.text);
+      row.cells[cell.cell].image = cell.image;
+    }
+    rows_.push_back(std::move(row));
+  }
+  window_.Invalidate(false);
+  return first;
+}
+
 bool ListViewControl::SetItem(const ListViewItem& item) {
   if (!ValidRow(item.item) || !ValidCell(item.subItem)) return false;
   if (item.mask & (LVIF_TEXT | LVIF_IMAGE)) {
@@ -315,16 +342,55 @@ bool ListViewControl::Sort(ListViewCompare compare, LParam sortValue) {
     order.swap(merged);
   }
   if (rows_.size() != n) return false;  // the comparison changed the rows
+  Reorder(order);
+  return true;
+}
+
+void ListViewControl::Reorder(const std::vector<size_t>& order) {
   std::vector<Row> sorted;
-  sorted.reserve(n);
+  sorted.reserve(order.size());
   int mark = -1;
-  for (size_t k = 0; k < n; ++k) {
+  for (size_t k = 0; k < order.size(); ++k) {
     if (static_cast<int>(order[k]) == selectionMark_) mark = static_cast<int>(k);
     sorted.push_back(std::move(rows_[order[k]]));
   }
   rows_ = std::move(sorted);
   selectionMark_ = mark;
   window_.Invalidate(false);
+}
+
+bool ListViewControl::SortByText(int cell) {
+  if (!ValidCell(cell)) return false;
+  // Each row's first twelve code units packed into three numbers that order
+  // as the texts do (a shorter text's missing units count as 0, below every
+  // unit), kept side by side: most comparisons read only these, and the
+  // texts themselves only where the first twelve units are alike.
+  struct Key {
+    uint64_t units[3] = {0, 0, 0};
+    const std::u16string* text = nullptr;
+    size_t row = 0;
+  };
+  static const std::u16string kEmpty;
+  std::vector<Key> keys(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const Cell* found = FindCell(static_cast<int>(i), cell);
+    const std::u16string& text = found ? found->text : kEmpty;
+    Key& key = keys[i];
+    key.text = &text;
+    key.row = i;
+    const size_t packed = std::min<size_t>(text.size(), 12);
+    for (size_t k = 0; k < packed; ++k)
+      key.units[k / 4] |= uint64_t{static_cast<uint16_t>(text[k])} << (16 * (3 - k % 4));
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    for (int k = 0; k < 3; ++k) {
+      if (a.units[k] != b.units[k]) return a.units[k] < b.units[k];
+    }
+    return a.text->compare(*b.text) < 0;
+  });
+  std::vector<size_t> order(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].row;
+  Reorder(order);
   return true;
 }
 
@@ -622,6 +688,9 @@ bool ListViewControl::OnMessage(const Message& m, LResult& result) {
     case LVM_SORTITEMS:
       result = Sort(reinterpret_cast<ListViewCompare>(m.lParam), static_cast<LParam>(m.wParam));
       return true;
+    case LVM_SORTBYTEXT:
+      result = SortByText(static_cast<int>(m.wParam));
+      return true;
     case LVM_GETSELECTEDCOUNT:
       result = std::count_if(rows_.begin(), rows_.end(),
                              [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
@@ -654,6 +723,11 @@ bool ListViewControl::OnMessage(const Message& m, LResult& result) {
     case LVM_INSERTITEM: {
       const auto* item = Pointer<const ListViewItem>(m.lParam);
       result = item ? InsertItem(*item) : -1;
+      return true;
+    }
+    case LVM_APPENDROWS: {
+      const auto* rows = Pointer<const ListViewRows>(m.lParam);
+      result = rows ? AppendRows(*rows) : -1;
       return true;
     }
     case LVM_GETCOLUMN: {
@@ -759,6 +833,11 @@ int ListView::InsertItem(int row, std::u16string_view text, int image, LParam pa
   item.param = param;
   if (!window_.IsValid()) return -1;
   return static_cast<int>(window_.Send(LVM_INSERTITEM, 0, reinterpret_cast<LParam>(&item)));
+}
+
+int ListView::AppendRows(const ListViewRows& rows) const {
+  if (!window_.IsValid()) return -1;
+  return static_cast<int>(window_.Send(LVM_APPENDROWS, 0, reinterpret_cast<LParam>(&rows)));
 }
 
 bool ListView::DeleteItem(int row) const {
@@ -898,6 +977,10 @@ bool ListView::Scroll(int dy) const {
 bool ListView::SortItems(ListViewCompare compare, LParam sortValue) const {
   return window_.Send(LVM_SORTITEMS, static_cast<WParam>(sortValue),
                       reinterpret_cast<LParam>(compare)) != 0;
+}
+
+bool ListView::SortItemsByText(int cell) const {
+  return window_.Send(LVM_SORTBYTEXT, static_cast<WParam>(cell)) != 0;
 }
 
 gfx::Rect ListView::GetItemRect(int row, int part) const {

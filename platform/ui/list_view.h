@@ -161,6 +161,30 @@ inline constexpr uint32_t LVM_SETCOLUMN = LVM_FIRST + 96;         // column, Lis
 inline constexpr uint32_t LVM_INSERTCOLUMN = LVM_FIRST + 97;      // index, ListViewColumn*
 inline constexpr uint32_t LVM_GETITEMTEXT = LVM_FIRST + 115;      // row, ListViewItem*
 inline constexpr uint32_t LVM_SETITEMTEXT = LVM_FIRST + 116;      // row, ListViewItem*
+// This platform's own: appends many rows at once. -, const ListViewRows* ->
+// the first new row's index, -1 when nothing was appended.
+inline constexpr uint32_t LVM_APPENDROWS = LVM_FIRST + 240;
+// This platform's own: orders the rows by the text of a cell, as a stable
+// sort comparing the texts code unit by code unit (letter case counts).
+// cell -> nonzero.
+inline constexpr uint32_t LVM_SORTBYTEXT = LVM_FIRST + 241;
+
+// Rows appended in one go: each with its cells' texts and images (a cell
+// index per entry, cells beyond the columns left out), its parameter and
+// its state.
+struct ListViewRowCell {
+  int cell = 0;
+  std::u16string_view text;
+  int image = -1;
+};
+struct ListViewRows {
+  // cells[first[i] .. first[i + 1]) belong to row i; first has one entry
+  // more than there are rows.
+  const ListViewRowCell* cells = nullptr;
+  const size_t* first = nullptr;
+  const LParam* params = nullptr;
+  size_t count = 0;
+};
 
 // A row (or one of its cells) in and out of the list. Texts travel through
 // a caller's buffer: `text` points to `textMax` characters; reading copies
@@ -239,6 +263,7 @@ class ListViewControl : public WindowProcedure {
   int MaxTop() const;
   void SetTop(int top);
   int InsertItem(const ListViewItem& item);
+  int AppendRows(const ListViewRows& rows);
   bool SetItem(const ListViewItem& item);
   bool GetItem(ListViewItem& item) const;
   int GetItemText(int row, ListViewItem& item) const;
@@ -253,6 +278,9 @@ class ListViewControl : public WindowProcedure {
   int ColumnLeft(int column) const;
   int RowsWidth() const;
   bool Sort(ListViewCompare compare, LParam sortValue);
+  bool SortByText(int cell);
+  // Puts the rows in `order` (old row indexes), the selection mark with them.
+  void Reorder(const std::vector<size_t>& order);
   void MoveSelection(int delta);
   uint32_t SetExtendedStyle(uint32_t mask, uint32_t style);
   void InvalidateRow(int row);
@@ -297,6 +325,8 @@ class ListView {
 
   // Returns the new row's index, or -1.
   int InsertItem(int row, std::u16string_view text, int image = -1, LParam param = 0) const;
+  // Appends rows with one message; the first new row's index, or -1.
+  int AppendRows(const ListViewRows& rows) const;
   int AddItem(std::u16string_view text, int image = -1, LParam param = 0) const {
     return InsertItem(GetItemCount(), text, image, param);
   }
@@ -329,6 +359,7 @@ class ListView {
   int GetCountPerPage() const;
   bool Scroll(int dy) const;
   bool SortItems(ListViewCompare compare, LParam sortValue) const;
+  bool SortItemsByText(int cell) const;
 
   // Client coordinates; an empty rectangle when the row or cell is not there.
   gfx::Rect GetItemRect(int row, int part = LVIR_BOUNDS) const;

@@ -638,3 +638,94 @@ TEST(NumberedListTest, ScreenshotOfANumberedCheckList) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RowContent {
+  std::u16string text, hidden;
+  int image;
+  ui::LParam param;
+  bool operator==(const RowContent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RowContent& r) {
+  return out << os::ToUtf8(r.text) << " / " << os::ToUtf8(r.hidden) << " / " << r.image << " / "
+             << r.param;
+}
+
+template <typename List>
+std::vector<RowContent> Contents(const List& list) {
+  std::vector<RowContent> rows;
+  for (int row = 0; row < list.RowCount(); ++row) {
+    rows.push_back({list.GetItemText(row), list.GetItemHidden(row), list.GetItemImage(row),
+                    list.list().GetItemParam(row)});
+  }
+  return rows;
+}
+
+// Texts that sort apart only late, by letter case, by length, or not at all.
+const char16_t* const kSortTexts[] = {
+    u"IMG_20240101_0002.jpg",
+    u"IMG_20240101_0001.jpg",
+    u"img_20240101_0001.jpg",
+    u"IMG_2024",
+    u"",
+    u"Фото 2",
+    u"Фото 10",
+    u"IMG_20240101_0001.jpg",
+    u"IMG_20240101_0001.jpgx",
+    u"Zebra",
+    u"zebra",
+    u"IMG_2024\u00e9",
+    u"IMG_2024",
+    u"ab",
+    u"a",
+};
+
+}  // namespace
+
+TEST(NumberedListTest, AddItemsMakesTheRowsAddItemMakes) {
+  Fixture<common::CheckList> one, many;
+  one.list.Create(one.window, kListRect,
+                  common::kShowIcon | common::kShowCheck | common::kShowText);
+  many.list.Create(many.window, kListRect,
+                   common::kShowIcon | common::kShowCheck | common::kShowText);
+  one.AddRows(2);
+  many.AddRows(2);
+  std::vector<std::u16string> hidden;
+  for (const char16_t* text : kSortTexts)
+    hidden.push_back(u"\\Storage Card\\" + std::u16string(text));
+  std::vector<common::ListItem> items;
+  for (size_t i = 0; i < std::size(kSortTexts); ++i) {
+    const int image = static_cast<int>(i % 3);
+    one.list.AddItem(kSortTexts[i], hidden[i], image);
+    items.push_back({kSortTexts[i], hidden[i], image});
+  }
+  EXPECT_EQ(many.list.AddItems(items), 2);
+  EXPECT_EQ(many.list.AddItems({}), -1);
+  EXPECT_EQ(Contents(many.list), Contents(one.list));
+  for (int row = 0; row < one.list.RowCount(); ++row) {
+    EXPECT_EQ(many.list.list().GetItemState(row, ~0u), one.list.list().GetItemState(row, ~0u));
+  }
+}
+
+TEST(NumberedListTest, SortByTextIsAStableOrderOfTheTextsWithLetterCaseCounting) {
+  Fixture<common::CheckList> f;
+  f.list.Create(f.window, kListRect, common::kShowCheck | common::kShowText);
+  std::vector<RowContent> expected;
+  for (size_t i = 0; i < std::size(kSortTexts); ++i) {
+    const std::u16string text = kSortTexts[i];
+    const std::u16string hidden = os::Format(u"%d", static_cast<int>(i));
+    f.list.AddItem(text, hidden, 0);
+    expected.push_back({text, hidden, 0, static_cast<ui::LParam>(i)});
+  }
+  f.list.SetChecked(3, true);
+  f.list.SortByText();
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const RowContent& a, const RowContent& b) { return a.text < b.text; });
+  EXPECT_EQ(Contents(f.list), expected);
+  // The tick went with its row.
+  for (int row = 0; row < f.list.RowCount(); ++row) {
+    EXPECT_EQ(f.list.IsChecked(row), f.list.GetItemHidden(row) == u"3") << row;
+  }
+}
