@@ -136,17 +136,20 @@ void NumberedList::FillWidth() {
   for (Role role : kRoles) sum += list().GetColumnWidth(roleColumns_[role]);
   const int clientWidth = RowArea().Width();
   if (sum >= clientWidth) return;
-  // Of the visible roles, the one last in this order takes the rest.
+  // The texts take the rest when they show, so that names are not cut
+  // while room stays empty; without texts, the visible role that comes
+  // last in the order check, number, icon does.
   static constexpr struct {
     Role role;
     int bit;
-  } kOrder[] = {{kTextRole, kShowText},
-                {kCheckRole, kShowCheck},
-                {kNumberRole, kShowNumber},
-                {kIconRole, kShowIcon}};
+  } kOrder[] = {{kCheckRole, kShowCheck}, {kNumberRole, kShowNumber}, {kIconRole, kShowIcon}};
   int column = -1;
-  for (const auto& o : kOrder) {
-    if (mask_ & o.bit) column = roleColumns_[o.role];
+  if (mask_ & kShowText) {
+    column = roleColumns_[kTextRole];
+  } else {
+    for (const auto& o : kOrder) {
+      if (mask_ & o.bit) column = roleColumns_[o.role];
+    }
   }
   if (column < 0) return;
   list().SetColumnWidth(column, list().GetColumnWidth(column) + clientWidth - sum);

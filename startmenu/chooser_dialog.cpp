@@ -13,7 +13,6 @@ constexpr gfx::Color kStripTransparent = gfx::Rgb(255, 0, 255);
 constexpr int kInstallRow = 0;
 constexpr int kOrderRow = 1;
 // A CheckList's columns: number, check, icon, text, hidden.
-constexpr int kColumnCount = 5;
 
 }  // namespace
 
@@ -63,17 +62,7 @@ void ChooserDialog::Initialise() {
   list_.AddItem(ui::LoadString(kInstallProgramsString), u"", 1);
   list_.AddItem(ui::LoadString(kChangeOrderString), u"", 0);
   list_.SetBackgroundBitmap(kBackgroundBitmap, true);
-  // FillWidth would give the spare width to the number column, the last
-  // visible one in its order, and push the texts off the screen; the texts
-  // take it instead.
-  const ui::ListView view = list_.list();
-  const int text = list_.CellColumn(1);
-  int others = 0;
-  for (int column = 0; column < kColumnCount; ++column) {
-    if (column != text) others += view.GetColumnWidth(column);
-  }
-  const int spare = list_.window().ClientRect().Width() - others;
-  if (spare > view.GetColumnWidth(text)) view.SetColumnWidth(text, spare);
+  list_.FillWidth();
   list_.window().SetFocus();
   list_.SelectRow(0);
 }

@@ -274,16 +274,20 @@ TEST(NumberedListTest, LeftAndRightToggleTheSelectedRowsCheck) {
   }
 }
 
-TEST(NumberedListTest, FillWidthWidensTheLastVisibleRoleOnlyWhenThereIsRoom) {
+TEST(NumberedListTest, FillWidthGivesTheRoomToTheTextsOnlyWhenThereIsRoom) {
   // Column widths in the list's own order: number, check, icon, text, hidden.
+  // Without texts the visible role that comes last in the order check,
+  // number, icon takes the room.
   struct Case {
     int mask;
     std::vector<int> after;
   } cases[] = {
       {common::kShowText, {0, 0, 0, 176, 0}},
-      {common::kShowNumber | common::kShowText, {76, 0, 0, 100, 0}},
-      {common::kShowCheck | common::kShowText, {0, 76, 0, 100, 0}},
-      {common::kShowIcon | common::kShowCheck | common::kShowText, {0, 20, 56, 100, 0}},
+      {common::kShowNumber | common::kShowText, {20, 0, 0, 156, 0}},
+      {common::kShowCheck | common::kShowText, {0, 20, 0, 156, 0}},
+      {common::kShowIcon | common::kShowCheck | common::kShowText, {0, 20, 20, 136, 0}},
+      {common::kShowNumber | common::kShowCheck, {156, 20, 0, 0, 0}},
+      {common::kShowNumber | common::kShowIcon, {20, 0, 156, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
@@ -626,14 +630,15 @@ TEST(NumberedListTest, ScreenshotOfANumberedCheckList) {
   }
   const gfx::Bitmap screen = f.driver.Screen();
   const int h = f.RowHeight();
-  // Icon (widened to fill the row beside the scroll bar), number, check and
-  // text from the left: the ticked second row.
-  EXPECT_EQ(f.list.list().GetColumnWidth(0), 30);
+  // Icon, number, check and text (widened to fill the row beside the scroll
+  // bar) from the left: the ticked second row.
+  EXPECT_EQ(f.list.list().GetColumnWidth(0), 20);
+  EXPECT_EQ(f.list.list().GetColumnWidth(3), 176 - 60 - ui::ListViewControl::kScrollBarWidth);
   EXPECT_EQ(screen.GetPixel(10, kTop + h + 9), kIconColour);
   EXPECT_EQ(
-      Differences(screen, ExpectedLabel(u"2", h, false, gfx::Rgb(255, 250, 230)), 30, kTop + h), 0);
-  EXPECT_EQ(screen.GetPixel(50 + 10, kTop + h + 9), kTicked);
-  EXPECT_EQ(screen.GetPixel(50 + 10, kTop + 9), kUnticked);
+      Differences(screen, ExpectedLabel(u"2", h, false, gfx::Rgb(255, 250, 230)), 20, kTop + h), 0);
+  EXPECT_EQ(screen.GetPixel(40 + 10, kTop + h + 9), kTicked);
+  EXPECT_EQ(screen.GetPixel(40 + 10, kTop + 9), kUnticked);
   f.list.list().SetImageList(nullptr);
 }
 
