@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/text_log.h"
+
 namespace gfx {
 namespace {
 
@@ -383,6 +385,14 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
         while (i < end && shown[i] == u' ') ++i;
         if (i >= end) break;
       }
+      if ((flags & DT_EDITCONTROL) && widthOf(start, cut) > maxWidth) {
+        // A word wider than the line is broken after its last character
+        // that fits (one at least, the second half of a pair with it).
+        size_t fits = start + 1;
+        while (fits < cut && (advance[fits] == 0 || widthOf(start, fits + 1) <= maxWidth)) ++fits;
+        while (fits < cut && advance[fits] == 0) ++fits;
+        cut = fits;
+      }
       lines.push_back({start, cut, widthOf(start, cut)});
       start = cut;
       while (start < end && shown[start] == u' ') ++start;
@@ -417,7 +427,18 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
     top = rect.bottom - total;
   }
   Rect clip = (flags & DT_NOCLIP) ? clip_ : ToBitmap(rect).Intersect(clip_);
-  static constexpr std::u16string_view kEllipsis = u"...";
+  static constexpr std::u16string_view kEllipsis = u"\u2026";
+  DrawnText* record = nullptr;
+  DrawnText drawn;
+  if (TextLog::Active()) {
+    record = &drawn;
+    drawn.text = shown;
+    drawn.box = ToBitmap(rect);
+    drawn.clip = clip;
+    drawn.flags = flags;
+    drawn.lineHeight = lineHeight;
+    drawn.target = target_;
+  }
   for (const TextLine& line : lines) {
     std::u16string_view part(shown.data() + line.begin, line.end - line.begin);
     size_t kept = line.end;  // end of the text's own characters on the line
@@ -445,9 +466,17 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
         ++underline;
       }
     }
-    DrawLine(x + origin_.x, top + origin_.y, part, clip, underline);
+    // Lines wholly above or below the clip leave no ink.
+    if (top + origin_.y < clip.bottom && top + origin_.y + lineHeight > clip.top) {
+      DrawLine(x + origin_.x, top + origin_.y, part, clip, underline);
+    }
+    if (record) {
+      record->lines.push_back(Rect::FromSize(x + origin_.x, top + origin_.y, width, lineHeight));
+      record->shortened = record->shortened || kept != line.end;
+    }
     top += lineHeight;
   }
+  if (record) TextLog::Record(std::move(drawn));
   return total;
 }
 

@@ -29,6 +29,7 @@ constexpr unsigned DT_WORDBREAK = 0x10;
 constexpr unsigned DT_SINGLELINE = 0x20;
 constexpr unsigned DT_NOCLIP = 0x100;
 constexpr unsigned DT_CALCRECT = 0x400;
+constexpr unsigned DT_EDITCONTROL = 0x2000;
 constexpr unsigned DT_NOPREFIX = 0x800;
 constexpr unsigned DT_END_ELLIPSIS = 0x8000;
 
@@ -146,10 +147,11 @@ class Canvas {
   // Text laid out in `rect` by the DT_ flags; returns the height of the text
   // laid out. Without DT_SINGLELINE "\n" (and "\r\n") breaks lines, and
   // DT_WORDBREAK wraps at spaces to the rectangle's width (a word wider than
-  // the rectangle keeps a line of its own). DT_VCENTER and DT_BOTTOM place the
+  // the rectangle keeps a line of its own; with DT_EDITCONTROL it is broken
+  // between characters instead). DT_VCENTER and DT_BOTTOM place the
   // whole block of lines. Without DT_NOCLIP ink stays inside `rect`. Without
   // DT_NOPREFIX "&x" underlines x and "&&" is "&". DT_END_ELLIPSIS ends a line
-  // too wide with "...". DT_CALCRECT draws nothing and sets rect's right and
+  // too wide with "…". DT_CALCRECT draws nothing and sets rect's right and
   // bottom to hold the text.
   int DrawText(std::u16string_view text, Rect& rect, unsigned flags);
   int DrawText(std::u16string_view text, const Rect& rect, unsigned flags) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/png.h"
+#include "platform/gfx/text_log.h"
 
 namespace gfx {
 namespace {
@@ -206,6 +208,54 @@ TEST(Text, PrefixesAndEllipsis) {
   Page cut;
   cut.canvas.DrawText(text, narrow, DT_SINGLELINE | DT_NOCLIP);
   EXPECT_GT(Ink(cut.bitmap).right, narrow.right);
+}
+
+TEST(Text, ALongWordIsBrokenBetweenCharactersOnlyWhenAsked) {
+  // A package name wider than the box: with DT_EDITCONTROL every line fits
+  // and together they hold the whole name; without it the word keeps one
+  // line and runs past the box.
+  const std::u16string name = u"Пакет: Stylekit_Theme_Aurora_Borealis_Winter_2026.cab готов";
+  const Rect box{10, 0, 110, 120};
+  for (bool broken : {true, false}) {
+    SCOPED_TRACE(broken);
+    Page page;
+    TextLog log;
+    const unsigned flags = DT_WORDBREAK | DT_NOPREFIX | (broken ? DT_EDITCONTROL : 0);
+    page.canvas.DrawText(name, box, flags);
+    const std::vector<DrawnText> drawn = log.Take();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].box, box);
+    EXPECT_EQ(drawn[0].lineHeight, 13);
+    int widest = 0;
+    for (const Rect& line : drawn[0].lines) widest = std::max(widest, line.Width());
+    if (broken) {
+      EXPECT_LE(widest, box.Width());
+      EXPECT_LE(Ink(page.bitmap).right, box.right);
+      EXPECT_GE(drawn[0].lines.size(), 4u);
+    } else {
+      EXPECT_GT(widest, box.Width());
+      EXPECT_EQ(drawn[0].lines.size(), 3u);
+    }
+  }
+}
+
+TEST(Text, AThousandLinesDrawOnlyWhatTheClipShows) {
+  // Thousands of characters in a small box: every line is laid out (the
+  // log sees them all) and the ink stays in the box.
+  std::u16string text;
+  for (int i = 0; i < 1000; ++i)
+    text += u"Строка номер " + std::u16string(1, u'0' + i % 10) + u"\n";
+  Page page;
+  TextLog log;
+  const Rect box{0, 0, 176, 60};
+  page.canvas.DrawText(text, box, DT_WORDBREAK);
+  const std::vector<DrawnText> drawn = log.Take();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].lines.size(), 1001u);
+  EXPECT_EQ(drawn[0].lines[1].top - drawn[0].lines[0].top, 13);
+  EXPECT_LE(Ink(page.bitmap).bottom, box.bottom);
+  // What was taken is gone from the log.
+  EXPECT_TRUE(log.Take().empty());
 }
 
 TEST(Text, NoFontDrawsNothing) {
