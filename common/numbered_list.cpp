@@ -19,7 +19,9 @@ constexpr int kIconTextWidth = 156;
 constexpr int kIconTextWidthWithScrollBar = 150;
 // IconList draws at most this many characters of a row's text.
 constexpr int kIconTextBuffer = 100;
-constexpr unsigned kRowTextFlags = gfx::DT_SINGLELINE | gfx::DT_VCENTER | gfx::DT_NOPREFIX;
+// A name too long for its row ends with "…" rather than being cut mid-letter.
+constexpr unsigned kRowTextFlags =
+    gfx::DT_SINGLELINE | gfx::DT_VCENTER | gfx::DT_NOPREFIX | gfx::DT_END_ELLIPSIS;
 
 constexpr uint32_t kListStyle = ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_TABSTOP | ui::LVS_REPORT |
                                 ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS | ui::LVS_NOCOLUMNHEADER |

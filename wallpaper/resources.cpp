@@ -113,8 +113,9 @@ void AddWallpaperResources() {
   optionsDialog.items = {
       {kSlideshowCheck, std::u16string(ui::kButtonClass), u"Включить СлайдШоу",
        ui::BS_AUTOCHECKBOX | ui::WS_TABSTOP | ui::WS_VISIBLE, Units(2, 5, 97, 10)},
+      // As wide as the dialog, so that its semi-bold text takes two lines.
       {kIntervalLabel, std::u16string(ui::kStaticClass), u"Смена изображения каждые:",
-       ui::SS_LEFT | ui::WS_VISIBLE, Units(3, 20, 91, 17)},
+       ui::SS_LEFT | ui::WS_VISIBLE, Units(3, 20, 112, 17)},
       {kSeparatorPicture, std::u16string(ui::kStaticClass), u"#107", ui::SS_BITMAP | ui::WS_VISIBLE,
        Units(0, 17, 101, 1)},
       {kIntervalList, std::u16string(ui::kListBoxClass), u"",

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -96,6 +97,9 @@ struct FaceFiles {
   std::string primary;
   std::string fallback;
   bool synthesiseItalic = false;
+  // The system face's bold file has bold pictures at the phone's text sizes
+  // only; its outlines are the regular ones, so they are emboldened.
+  bool synthesiseBold = false;
 };
 
 FaceFiles FilesFor(FontFamily family, std::u16string_view face, bool bold, bool italic) {
@@ -108,6 +112,7 @@ FaceFiles FilesFor(FontFamily family, std::u16string_view face, bool bold, bool 
     files.primary = bold ? system.bold : system.regular;
     // The system face has no italic; its upright glyphs are slanted.
     files.synthesiseItalic = italic;
+    files.synthesiseBold = bold;
   } else {
     files.primary = files.fallback;
   }
@@ -147,11 +152,13 @@ class FontFace {
   FontFace(const FaceFiles& files, int height) {
     std::lock_guard<std::mutex> lock(LibraryMutex());
     face_ = OpenFace(files.primary);
+    bool swapped = false;
     if (files.fallback != files.primary) fallback_ = OpenFace(files.fallback);
     if (!face_) {
       if (!fallback_) return;
       ReportUnusableFace(files.primary, files.fallback);
       std::swap(face_, fallback_);
+      swapped = true;
     }
     const int upem = face_->units_per_EM;
     // A font asked by its character height (negative) sets its lines by the
@@ -188,6 +195,7 @@ class FontFace {
       FT_Done_Face(fallback_);
       fallback_ = nullptr;
     }
+    emboldenOutlines_ = files.synthesiseBold && !swapped;
     if (files.synthesiseItalic) {
       FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
       FT_Set_Transform(face_, &shear, nullptr);
@@ -232,8 +240,15 @@ class FontFace {
           FT_Get_Char_Index(fallback_, codePoint) != 0) {
         from = fallback_;
       }
-      if (FT_Load_Char(from, codePoint, FT_LOAD_DEFAULT | FT_LOAD_RENDER) == 0) {
-        CopyGlyph(from->glyph, *glyph);
+      if (FT_Load_Char(from, codePoint, FT_LOAD_TARGET_LIGHT) == 0) {
+        FT_GlyphSlot slot = from->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && from == face_ && emboldenOutlines_) {
+          FT_GlyphSlot_Embolden(slot);
+        }
+        if (slot->format == FT_GLYPH_FORMAT_BITMAP ||
+            FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0) {
+          CopyGlyph(slot, *glyph);
+        }
       }
     }
     return glyphs_.emplace(codePoint, std::move(glyph)).first->second.get();
@@ -276,6 +291,7 @@ class FontFace {
 
   FT_Face face_ = nullptr;
   FT_Face fallback_ = nullptr;
+  bool emboldenOutlines_ = false;
   int ascent_ = 0;
   int descent_ = 0;
   int averageUnits_ = 0;
@@ -291,6 +307,7 @@ std::shared_ptr<FontFace> SharedFace(const FaceFiles& files, int height) {
   static std::map<std::tuple<std::string, std::string, bool, int>, std::shared_ptr<FontFace>> kept;
   std::lock_guard<std::mutex> lock(mutex);
   auto key = std::make_tuple(files.primary, files.fallback, files.synthesiseItalic, height);
+  // (synthesiseBold follows from the primary file.)
   auto found = kept.find(key);
   if (found != kept.end()) return found->second;
   auto face = std::make_shared<FontFace>(files, height);
