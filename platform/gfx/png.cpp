@@ -2,27 +2,99 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 namespace gfx {
 namespace {
 
-// Takes over a png_image whose header has been read and finishes it.
-bool FinishRead(png_image& image, Bitmap& bitmap, std::vector<uint8_t>* alpha) {
-  int64_t pixels = int64_t{image.width} * image.height;
-  if (image.width == 0 || image.height == 0 || image.width > INT32_MAX ||
-      image.height > INT32_MAX || pixels > Bitmap::kMaxPixels) {
-    png_image_free(&image);
-    return false;
+// Bytes being read: from memory, or from a file.
+struct Source {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t at = 0;
+  FILE* file = nullptr;
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
+  Source* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (source->file) {
+    if (std::fread(out, 1, count, source->file) != count) png_error(png, "truncated");
+    return;
   }
-  image.format = PNG_FORMAT_RGBA;
+  if (count > source->size - source->at) png_error(png, "truncated");
+  std::memcpy(out, source->data + source->at, count);
+  source->at += count;
+}
+
+void NoWarnings(png_structp, png_const_charp) {}
+
+// One read of one PNG with libpng's own interface, so that every sample is
+// taken as stored: 16-bit samples are scaled to 8 bits (rounded), never
+// converted as if they were linear light; palettes, low bit depths and
+// transparency become 8-bit RGBA. libpng reports errors by longjmp, so the
+// functions that call it hold nothing with a destructor.
+class PngRead {
+ public:
+  explicit PngRead(Source& source) : source_(source) {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, NoWarnings);
+    if (png_) info_ = png_create_info_struct(png_);
+  }
+  ~PngRead() {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+  }
+  PngRead(const PngRead&) = delete;
+  PngRead& operator=(const PngRead&) = delete;
+
+  // Reads the header and sets up the conversions; false on any error.
+  bool ReadHeader(png_uint_32& width, png_uint_32& height) {
+    if (!png_ || !info_) return false;
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_set_read_fn(png_, &source_, ReadBytes);
+    png_set_user_limits(png_, 1u << 20, 1u << 20);
+    png_read_info(png_, info_);
+    width = png_get_image_width(png_, info_);
+    height = png_get_image_height(png_, info_);
+    const int type = png_get_color_type(png_, info_);
+    png_set_expand(png_);
+    png_set_scale_16(png_);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png_);
+    png_set_add_alpha(png_, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png_);
+    png_read_update_info(png_, info_);
+    return png_get_rowbytes(png_, info_) == size_t{width} * 4;
+  }
+
+  // Reads the pixels into `rows` (one pointer per row of width × 4 bytes).
+  bool ReadImage(png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_read_image(png_, rows);
+    png_read_end(png_, nullptr);
+    return true;
+  }
+
+ private:
+  Source& source_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+bool Read(Source& source, Bitmap& bitmap, std::vector<uint8_t>* alpha) {
+  bitmap = Bitmap();
+  if (alpha) alpha->clear();
+  PngRead read(source);
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  if (!read.ReadHeader(width, height)) return false;
+  const int64_t pixels = int64_t{width} * height;
+  if (width == 0 || height == 0 || pixels > Bitmap::kMaxPixels) return false;
   std::vector<uint8_t> rgba(static_cast<size_t>(pixels) * 4);
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
-  Bitmap result(static_cast<int>(image.width), static_cast<int>(image.height));
+  std::vector<png_bytep> rows(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + size_t{y} * width * 4;
+  if (!read.ReadImage(rows.data())) return false;
+
+  Bitmap result(static_cast<int>(width), static_cast<int>(height));
   if (result.IsEmpty()) return false;
   if (alpha) alpha->resize(static_cast<size_t>(pixels));
   const uint8_t* in = rgba.data();
@@ -64,34 +136,23 @@ bool SavePng(const Bitmap& bitmap, const std::string& hostPath) {
 }
 
 bool LoadPng(const std::string& hostPath, Bitmap& bitmap, std::vector<uint8_t>* alpha) {
-  bitmap = Bitmap();
-  if (alpha) alpha->clear();
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, hostPath.c_str())) {
-    png_image_free(&image);
+  Source source;
+  source.file = std::fopen(hostPath.c_str(), "rb");
+  if (!source.file) {
+    bitmap = Bitmap();
+    if (alpha) alpha->clear();
     return false;
   }
-  bool ok = FinishRead(image, bitmap, alpha);
-  if (!ok && alpha) alpha->clear();
+  const bool ok = Read(source, bitmap, alpha);
+  std::fclose(source.file);
   return ok;
 }
 
 bool DecodePng(const void* data, size_t size, Bitmap& bitmap, std::vector<uint8_t>* alpha) {
-  bitmap = Bitmap();
-  if (alpha) alpha->clear();
-  if (!data || size == 0) return false;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) {
-    png_image_free(&image);
-    return false;
-  }
-  bool ok = FinishRead(image, bitmap, alpha);
-  if (!ok && alpha) alpha->clear();
-  return ok;
+  Source source;
+  source.data = static_cast<const uint8_t*>(data);
+  source.size = data ? size : 0;
+  return Read(source, bitmap, alpha);
 }
 
 }  // namespace gfx

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <gif_lib.h>
-#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +12,8 @@
 #include <iterator>
 
 #include <jpeglib.h>
+
+#include "platform/gfx/png.h"
 
 namespace gfx::testing {
 
@@ -231,16 +232,20 @@ std::vector<std::string> ListFolder(const std::string& path, const std::string& 
 }
 
 bool LoadPngRgba(const std::string& path, RgbaImage& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  png.format = PNG_FORMAT_RGBA;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.pixels.assign(static_cast<size_t>(png.width) * png.height, 0);
-  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-    png_image_free(&png);
-    return false;
+  // The phone's own reader: it takes 16-bit samples as stored (scaled to 8
+  // bits), where libpng's simplified interface would read them as linear
+  // light and re-encode them.
+  Bitmap bitmap;
+  std::vector<uint8_t> alpha;
+  if (!LoadPng(path, bitmap, &alpha)) return false;
+  image.width = bitmap.width();
+  image.height = bitmap.height();
+  image.pixels.resize(alpha.size());
+  for (int y = 0; y < bitmap.height(); ++y) {
+    for (int x = 0; x < bitmap.width(); ++x) {
+      const size_t at = static_cast<size_t>(y) * bitmap.width() + x;
+      image.pixels[at] = (bitmap.GetPixel(x, y) & 0xFFFFFF) | (uint32_t{alpha[at]} << 24);
+    }
   }
   return true;
 }
