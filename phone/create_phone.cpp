@@ -283,6 +283,10 @@ bool CreatePhone(const std::string& rootName, const PhoneSources& sources, Creat
     made = os::SetShellOpenHandler(u".cab", u"\\Windows\\installer.exe") &&
            os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe");
   }
+  if (made && Has(installed, "Windows/player.exe")) {
+    made = os::SetShellOpenHandler(u".wav", u"\\Windows\\player.exe") &&
+           os::SetShellOpenHandler(u".mid", u"\\Windows\\player.exe");
+  }
   os::PhoneDatabase::CloseThreadConnections();
   if (!made) {
     report.error = "cannot make the phone's registry";

@@ -17,7 +17,7 @@ struct PhoneProgramSource {
   std::string_view built;
   std::string_view phonePath;
 };
-inline constexpr std::array<PhoneProgramSource, 9> kPhonePrograms = {{
+inline constexpr std::array<PhoneProgramSource, 10> kPhonePrograms = {{
     {"launcher/launcher", "Program Files/Stylekit/launcher.exe"},
     {"themes/themes", "Program Files/Stylekit/themes.exe"},
     {"wallpaper/wallpaper", "Program Files/Stylekit/wallpaper.exe"},
@@ -27,6 +27,7 @@ inline constexpr std::array<PhoneProgramSource, 9> kPhonePrograms = {{
     {"phone/irrx/irrx", "Windows/irrx.exe"},
     {"phone/tmail/tmail", "Windows/tmail.exe"},
     {"phone/start/start", "Windows/start.exe"},
+    {"phone/player/player", "Windows/player.exe"},
 }};
 
 // Where the phone keeps the host executables of its programs: in its state

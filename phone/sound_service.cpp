@@ -77,7 +77,10 @@ void SoundService::Feedback(std::span<const uint8_t> wave, int64_t durationMs,
 void SoundService::OwnerGone(uint32_t owner) {
   if (owner == kPhone) return;
   RunOut(os::NowMs());
-  if (playing_ && soundOwner_ == owner) EndSound();
+  if (playing_ && soundOwner_ == owner) {
+    Log("sound: " + os::ToUtf8(file_) + " ended with its program");
+    EndSound();
+  }
   if (vibrating_ && vibrationOwner_ == owner) {
     vibrating_ = false;
     Log("vibration: off");
