@@ -82,8 +82,9 @@ TEST_F(CreatePhoneTest, LaysOutThePhoneWithWhatWasBuilt) {
   phone::CreateReport report;
   ASSERT_TRUE(phone::CreatePhone(root_, sources_, report)) << report.error;
   EXPECT_EQ(report.programs, (std::vector<std::string>{"launcher", "sounds"}));
-  EXPECT_EQ(report.missing, (std::vector<std::string>{"themes", "wallpaper", "startmenu",
-                                                      "installer", "irrx", "tmail", "start"}));
+  EXPECT_EQ(report.missing,
+            (std::vector<std::string>{"themes", "wallpaper", "startmenu", "installer", "irrx",
+                                      "tmail", "start", "player"}));
   EXPECT_EQ(report.contentFiles, 2);
 
   for (std::string_view folder : phone::kStandardFolders) {

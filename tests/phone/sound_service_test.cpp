@@ -143,9 +143,9 @@ TEST_F(SoundServiceTest, PlayOnARowOpensThePlayerWhichSoundsForTheFileLength) {
 TEST_F(SoundServiceTest, ARingSoundsAsTheSoundsProgramSavedIt) {
   SaveRingChoice(2);
   EXPECT_EQ(Fire("ring"), "ring: vibrates");
-  EXPECT_TRUE(server_.indicators().vibration);
-  EXPECT_FALSE(server_.indicators().sound);
   EXPECT_TRUE(os::CurrentSoundState().vibrating);
+  EXPECT_FALSE(os::CurrentSoundState().playing);
+  EXPECT_TRUE(IndicatorsShow(false, true));
 
   SaveRingChoice(3);
   EXPECT_EQ(Fire("ring"), "ring: silent (set to none)");
