@@ -1,81 +1,59 @@
-// Key to screen: a key pressed through the phone's own control connection
-// travels to the front program, which repaints, composes its screen and
-// sends it back; the time until that screen reaches the server, for 100
-// keys, against the floor of a bare round trip of one screen-sized message
-// (176 x 220 x 4 bytes) over a Unix socket. Prints the median of each and
-// their ratio.
+// Key to screen as a user feels it: on a phone made from this build, the
+// wallpaper browser lists the demo pictures; a key pressed through the
+// phone's control connection travels through the server to the browser,
+// which moves its selection, draws the new preview and sends its screen
+// back; the time ends when the server has composed that screen. Keys come
+// 20 to 50 ms apart, as a person presses them: Down five times, then Up
+// five times, so the selection never rests at the end of the list. The
+// first 50 keys warm up and are not counted; 320 are.
 //
-// The program is this executable started again with "program": one window
-// that paints a new colour for every key.
-#include <stdlib.h>
+// The floor is a bare round trip over a Unix socket with a peer process
+// (this executable started again with "echo"): a key-sized request there,
+// a screen-sized reply (176 x 220 x 4 bytes) back — what the key's journey
+// carries — measured in turns with the keys, with the same spacing, so both
+// see the same host and the same sleeping peers. Prints the 90th
+// percentile of each, then the median, then the ratio of the medians.
+#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "phone/control_client.h"
+#include "phone/create_phone.h"
 #include "phone/screen_server.h"
 #include "platform/os/phone_root.h"
-#include "platform/os/process.h"
 #include "platform/ui/keys.h"
-#include "platform/ui/message_loop.h"
-#include "platform/ui/paint_scope.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/window.h"
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kKeys = 100;
+constexpr int kWarmUpKeys = 50;
+constexpr int kMeasuredKeys = 320;
+constexpr int kKeysOneWay = 5;
+constexpr int kMinGapMs = 20;
+constexpr int kMaxGapMs = 50;
+constexpr size_t kRequestBytes = 20;  // a key message: header, request number, key
 constexpr size_t kScreenBytes = 176 * 220 * 4;
+constexpr char16_t kBrowser[] = u"\\Program Files\\Stylekit\\wallpaper.exe";
 
-class Repainter : public ui::WindowProcedure {
- public:
-  bool OnMessage(const ui::Message& m, ui::LResult& result) override {
-    if (m.id == ui::WM_KEYDOWN) {
-      ++count_;
-      m.window.Invalidate(false);
-      result = 0;
-      return true;
-    }
-    if (m.id == ui::WM_PAINT) {
-      ui::PaintScope paint(m.window);
-      paint.canvas().FillRect(m.window.ClientRect(),
-                              gfx::Rgb(count_ * 37 % 256, count_ * 91 % 256, 128));
-      result = 0;
-      return true;
-    }
-    if (m.id == ui::WM_DESTROY) ui::PostQuitMessage(0);
-    return false;
-  }
-
- private:
-  int count_ = 0;
-};
-
-int RunProgram() {
-  ui::RegisterClass(u"KeyLatency", [] { return std::make_unique<Repainter>(); });
-  ui::CreateParams params;
-  params.className = u"KeyLatency";
-  params.text = u"Keys";
-  params.style = ui::WS_VISIBLE;
-  params.rect = ui::kWorkArea;
-  if (ui::CreateWindow(params).IsNull()) return 1;
-  return ui::RunMessageLoop();
-}
-
-double Median(std::vector<double> v) {
+double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
-  return (v[v.size() / 2] + v[(v.size() - 1) / 2]) / 2;
+  const size_t index = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(index, v.size() - 1)];
 }
 
 bool SendAll(int fd, const uint8_t* data, size_t size) {
@@ -98,116 +76,175 @@ bool ReceiveAll(int fd, uint8_t* data, size_t size) {
   return true;
 }
 
-// One screen-sized message there and back, over a Unix socket pair with an
-// echoing thread at the other end.
+// The peer: answers each request on fd 3 with a screen-sized reply.
+int RunEcho() {
+  std::vector<uint8_t> request(kRequestBytes), reply(kScreenBytes, 0x5A);
+  while (ReceiveAll(3, request.data(), request.size()) && SendAll(3, reply.data(), reply.size())) {
+  }
+  return 0;
+}
+
+std::string SelfPath() {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
+}
+
+// The bare round trip to a peer process started directly.
 class BareRoundTrip {
  public:
-  BareRoundTrip() : message_(kScreenBytes, 0x5A), back_(kScreenBytes) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) return;
-    echo_ = std::thread([fd = fds_[1]] {
-      std::vector<uint8_t> buffer(kScreenBytes);
-      while (ReceiveAll(fd, buffer.data(), buffer.size()) &&
-             SendAll(fd, buffer.data(), buffer.size())) {
-      }
-    });
+  BareRoundTrip() : request_(kRequestBytes, 0x11), reply_(kScreenBytes) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    const std::string self = SelfPath();
+    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("echo"), nullptr};
+    if (posix_spawn(&peer_, self.c_str(), &actions, nullptr, argv, environ) != 0) peer_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    fd_ = fds[0];
   }
   ~BareRoundTrip() {
-    ::shutdown(fds_[0], SHUT_RDWR);
-    if (echo_.joinable()) echo_.join();
-    ::close(fds_[0]);
-    ::close(fds_[1]);
+    if (fd_ >= 0) ::close(fd_);
+    if (peer_ > 0) ::waitpid(peer_, nullptr, 0);
   }
-  // Microseconds, or a negative number when the socket failed.
+  // Microseconds, or a negative number when the peer failed.
   double Measure() {
+    if (fd_ < 0 || peer_ <= 0) return -1;
     const auto start = Clock::now();
-    if (!SendAll(fds_[0], message_.data(), message_.size()) ||
-        !ReceiveAll(fds_[0], back_.data(), back_.size())) {
+    if (!SendAll(fd_, request_.data(), request_.size()) ||
+        !ReceiveAll(fd_, reply_.data(), reply_.size())) {
       return -1;
     }
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
   }
 
  private:
-  int fds_[2] = {-1, -1};
-  std::thread echo_;
-  std::vector<uint8_t> message_, back_;
+  int fd_ = -1;
+  pid_t peer_ = 0;
+  std::vector<uint8_t> request_, reply_;
 };
+
+// The server's composed screens, with when each came.
+class ScreenWatch {
+ public:
+  explicit ScreenWatch(phone::ScreenServer& server) {
+    server.SetChangeListener([this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++version_;
+      changedAt_ = Clock::now();
+      changed_.notify_all();
+    });
+  }
+  uint64_t version() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return version_;
+  }
+  // Waits for a screen after `before`; false when none comes in time.
+  bool WaitPast(uint64_t before, Clock::time_point& when) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return version_ != before; })) {
+      return false;
+    }
+    when = changedAt_;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t version_ = 0;
+  Clock::time_point changedAt_;
+};
+
+// Microseconds from pressing the key to its screen, or negative.
+double MeasureKey(phone::ControlClient& control, ScreenWatch& screens, uint32_t key) {
+  const uint64_t before = screens.version();
+  const auto start = Clock::now();
+  Clock::time_point shown;
+  if (!control.Key(key) || !screens.WaitPast(before, shown)) return -1;
+  return std::chrono::duration<double, std::micro>(shown - start).count();
+}
+
+struct TempPhone {
+  std::string root;
+  TempPhone() {
+    char folder[] = "/tmp/key-latency-XXXXXX";
+    if (::mkdtemp(folder)) root = folder;
+  }
+  ~TempPhone() {
+    if (root.empty()) return;
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"),
+                    const_cast<char*>(root.c_str()), nullptr};
+    if (posix_spawnp(&pid, "rm", nullptr, nullptr, argv, environ) == 0) ::waitpid(pid, nullptr, 0);
+  }
+};
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "key_latency: %s\n", why.c_str());
+  return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "program") == 0) return RunProgram();
+  if (argc > 1 && std::strcmp(argv[1], "echo") == 0) return RunEcho();
 
-  char folder[] = "/tmp/key-latency-XXXXXX";
-  if (!::mkdtemp(folder)) return 1;
-  const std::string root = folder;
-  ::mkdir((root + "/.phone").c_str(), 0700);
-  os::SetPhoneRoot(root);
+  // The phone is made from the build this benchmark belongs to.
+  const std::string self = SelfPath();
+  const std::string build = self.substr(0, self.rfind("/bench/"));
+  TempPhone phone;
+  phone::CreateReport report;
+  if (phone.root.empty() ||
+      !phone::CreatePhone(phone.root, phone::SourcesOfBuild(build + "/phone/phone"), report)) {
+    return Fail("cannot make a phone: " + report.error);
+  }
+  os::SetPhoneRoot(phone.root);
 
   phone::ScreenServer server;
+  server.UseAudioDevice(false);
   std::string error;
-  if (!server.Listen(error)) {
-    std::fprintf(stderr, "key_latency: %s\n", error.c_str());
-    return 1;
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  uint64_t version = 0;
-  Clock::time_point changedAt;
-  server.SetChangeListener([&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++version;
-    changedAt = Clock::now();
-    changed.notify_all();
-  });
+  if (!server.Listen(error)) return Fail(error);
+  ScreenWatch screens(server);
   std::thread serving([&] { server.Run(); });
-  char self[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return 1;
-  os::Process program = os::StartHostProgram(std::string(self, length), u"program");
   phone::ControlClient control;
-  if (!program.valid() || !control.Connect(root) || !control.Wait(30000)) {
-    std::fprintf(stderr, "key_latency: the program did not come up\n");
-    server.Stop();
-    serving.join();
-    return 1;
-  }
-
-  // Key and floor in turns, so that both see the same load of the host.
+  const bool up =
+      server.StartProgram(kBrowser, u"") && control.Connect(phone.root) && control.Wait(60000);
   BareRoundTrip roundTrip;
+
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> gap(kMinGapMs, kMaxGapMs);
+  auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(gap(random))); };
   std::vector<double> keys, floor;
-  for (int i = 0; i < kKeys; ++i) {
-    uint64_t before = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      before = version;
-    }
-    const auto start = Clock::now();
-    if (!control.Key(ui::VK_DOWN)) break;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return version != before; })) {
-        break;
-      }
-      keys.push_back(std::chrono::duration<double, std::micro>(changedAt - start).count());
-    }
-    const double trip = roundTrip.Measure();
-    if (trip < 0) break;
-    floor.push_back(trip);
+  for (int i = 0; up && i < kWarmUpKeys + kMeasuredKeys; ++i) {
+    const uint32_t key = (i / kKeysOneWay) % 2 == 0 ? ui::VK_DOWN : ui::VK_UP;
+    pause();
+    const double ours = MeasureKey(control, screens, key);
+    pause();
+    const double bare = roundTrip.Measure();
+    if (ours < 0 || bare < 0) break;
+    if (i < kWarmUpKeys) continue;
+    keys.push_back(ours);
+    floor.push_back(bare);
   }
   server.SetChangeListener(nullptr);
   server.Stop();
   serving.join();
-  std::system(("rm -rf '" + root + "'").c_str());
 
-  if (keys.size() != kKeys || floor.size() != kKeys) {
-    std::fprintf(stderr, "key_latency: only %zu keys and %zu round trips completed\n", keys.size(),
-                 floor.size());
-    return 1;
+  if (!up) return Fail("the wallpaper browser did not come up");
+  if (keys.size() != kMeasuredKeys) {
+    return Fail("only " + std::to_string(keys.size()) + " of " + std::to_string(kMeasuredKeys) +
+                " keys reached the screen");
   }
-  const double ours = Median(keys), bare = Median(floor);
-  std::printf("key to screen, median of %d: %.0f us\n", kKeys, ours);
-  std::printf("bare 155 KB round trip over a Unix socket, median of %d: %.0f us\n", kKeys, bare);
+  const double oursP90 = Percentile(keys, 0.9), bareP90 = Percentile(floor, 0.9);
+  const double ours = Percentile(keys, 0.5), bare = Percentile(floor, 0.5);
+  std::printf("90th percentile of %d: key to screen %.0f us, bare round trip %.0f us (%.2f)\n",
+              kMeasuredKeys, oursP90, bareP90, oursP90 / bareP90);
+  std::printf("median of %d: key to screen %.0f us, bare round trip %.0f us\n", kMeasuredKeys, ours,
+              bare);
   std::printf("ratio key_latency %.2f\n", ours / bare);
   return 0;
 }

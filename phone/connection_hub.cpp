@@ -164,6 +164,10 @@ void ConnectionHub::Reply(Connection& connection, uint64_t request, bool ok,
   Queue(connection, reply.Finish());
 }
 
+void ConnectionHub::Flush(Connection& connection) {
+  if (!connection.dead && connection.HasBacklog()) WriteTo(connection);
+}
+
 bool ConnectionHub::SocketStillOurs() const {
   struct stat info {};
   return ::stat(socketPath_.c_str(), &info) == 0 && info.st_ino == socketInode_;

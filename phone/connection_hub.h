@@ -88,6 +88,9 @@ class ConnectionHub {
   // Queues a message; a peer whose backlog grows past its limit is cut off.
   void Queue(Connection& connection, const std::vector<uint8_t>& message);
   void Reply(Connection& connection, uint64_t request, bool ok, std::u16string_view text = u"");
+  // Sends what is queued for the connection now, as far as its socket
+  // takes it, rather than at the end of the turn.
+  void Flush(Connection& connection);
 
   // A phone being switched off takes no newcomers.
   void StopAccepting() { accepting_ = false; }

@@ -37,9 +37,9 @@ bool ControlCommands::Key(Connection& asker, Reader& reader) {
   const uint64_t request = reader.U64();
   const uint32_t key = reader.U32();
   if (!reader.Done()) return false;
-  rooms_.services.KeyPressed();
   rooms_.windows.PressKey(key);
   rooms_.hub.Reply(asker, request, true);
+  rooms_.services.KeyPressed();
   return true;
 }
 

@@ -119,8 +119,8 @@ struct ScreenServer::Rooms final : ConnectionHub::Listener {
     }
     for (os::Process& p : taken) processes.Adopt(std::move(p));
     for (uint32_t key : takenKeys) {
-      services.KeyPressed();
       windows.PressKey(key);
+      services.KeyPressed();
     }
     return stop;
   }

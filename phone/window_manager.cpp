@@ -194,6 +194,8 @@ void WindowManager::PressKey(uint32_t key) {
         event.U8(down);
         hub_.Queue(*front, event.Finish());
       }
+      // On its way before anything else this turn does (the key's sound).
+      hub_.Flush(*front);
     }
     return;
   }
