@@ -1,6 +1,9 @@
 #include "sounds/sounds_dialog.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/file_finder.h"
 #include "common/storage_places.h"
@@ -8,6 +11,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/shell.h"
 #include "platform/os/sound.h"
+#include "platform/os/text.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/resources.h"
@@ -45,10 +49,10 @@ void CloseMessaging() {
 // The name the phone's lists show for a file (without an extension the
 // shell knows); the listing's name when the shell has none. Card files keep
 // their mark in front.
-std::u16string DisplayName(const SoundFileEntry& entry) {
+std::u16string DisplayName(const SoundFileEntry& entry, ui::ShellFileInfoBatch& shell) {
   const bool onCard = !entry.name.empty() && entry.name[0] == u'*';
   ui::ShellFileInfo info;
-  std::u16string name = ui::GetShellFileInfo(entry.path, info) && !info.displayName.empty()
+  std::u16string name = shell.Get(entry.path, info) && !info.displayName.empty()
                             ? info.displayName
                             : entry.name.substr(onCard ? 1 : 0);
   if (onCard) name.insert(0, 1, u'*');
@@ -129,14 +133,20 @@ void SoundsDialog::Initialise() {
   const EventSettings settings = ReadEventSettings(files_);
   const int count = FileCount();
 
-  // One display name per file, the same text in all thirteen lists.
-  for (int i = 0; i < count; ++i) {
-    const std::u16string text = DisplayName(files_[i]);
-    for (int row = 0; row < kSoundRows; ++row) {
-      const ui::ListBox list = List(row);
-      list.SetItemData(list.AddString(text), i);
-    }
-  }
+  // One display name per file, sorted once as the lists sort (letter case
+  // aside, equal names in the order of the file table), then the same rows
+  // appended to all thirteen lists at once.
+  std::vector<std::u16string> names;
+  names.reserve(static_cast<size_t>(count));
+  ui::ShellFileInfoBatch shell;
+  for (int i = 0; i < count; ++i) names.push_back(DisplayName(files_[i], shell));
+  std::vector<ui::ListBoxRow> rows;
+  rows.reserve(names.size());
+  for (int i = 0; i < count; ++i) rows.push_back({names[static_cast<size_t>(i)], i});
+  std::stable_sort(rows.begin(), rows.end(), [](const ui::ListBoxRow& a, const ui::ListBoxRow& b) {
+    return os::CompareNoCase(a.text, b.text) < 0;
+  });
+  for (int row = 0; row < kSoundRows; ++row) List(row).AddStrings(rows);
   for (int row = 0; row < kSoundRows; ++row) {
     const ui::ListBox list = List(row);
     list.SetItemData(list.InsertString(count, kVibrateText), count);
@@ -174,15 +184,13 @@ void SoundsDialog::Initialise() {
 
 void SoundsDialog::BuildFileTable() {
   WaitCursor cursor;
+  // Each place is walked once for both kinds, in the order two searches
+  // would give.
+  static constexpr std::u16string_view kKinds[] = {u"*.wav", u"*.mid"};
   common::FileFinder finder;
-  const std::u16string windows(kWindowsFolder);
-  finder.Search(windows + u"*.wav", 0);
-  finder.Search(windows + u"*.mid", 0);
+  finder.SearchEach(kWindowsFolder, kKinds, 0);
   const std::u16string card = common::StorageCardRoot();
-  if (!card.empty()) {
-    finder.Search(card + u"*.wav", -1);
-    finder.Search(card + u"*.mid", -1);
-  }
+  if (!card.empty()) finder.SearchEach(card, kKinds, -1);
   const int count = finder.ResultCount();
   files_.clear();
   files_.reserve(count);

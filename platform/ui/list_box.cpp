@@ -53,6 +53,12 @@ class ListBoxProcedure : public WindowProcedure {
         result = at;
         return true;
       }
+      case LB_ADDSTRINGS: {
+        const auto* added = reinterpret_cast<const ListBoxRows*>(m.lParam);
+        if (added && added->count > 0) AddRows(w, *added);
+        result = static_cast<LResult>(rows_.size());
+        return true;
+      }
       case LB_DELETESTRING:
         if (!Valid(index)) {
           result = LB_ERR;
@@ -199,6 +205,43 @@ class ListBoxProcedure : public WindowProcedure {
     }
   }
 
+  // As many LB_ADDSTRINGs: a sorted list keeps equal texts in the order
+  // they came, the new ones after the old, so one stable sort by the
+  // lowered texts puts every row where one insertion after another would.
+  void AddRows(Window w, const ListBoxRows& added) {
+    const size_t old = rows_.size();
+    rows_.reserve(old + added.count);
+    for (size_t i = 0; i < added.count; ++i)
+      rows_.push_back(Row{std::u16string(added.rows[i].text), added.rows[i].data});
+    const auto inOrder = [this] {
+      for (size_t i = 1; i < rows_.size(); ++i) {
+        if (os::CompareNoCase(rows_[i - 1].text, rows_[i].text) > 0) return false;
+      }
+      return true;
+    };
+    // Rows that come in order (after the rows already there) stay as they are.
+    if ((w.Style() & LBS_SORT) && !inOrder()) {
+      struct Key {
+        std::u16string lowered;
+        size_t row;
+      };
+      std::vector<Key> keys(rows_.size());
+      for (size_t i = 0; i < rows_.size(); ++i) keys[i] = {os::ToLowerCase(rows_[i].text), i};
+      std::stable_sort(keys.begin(), keys.end(),
+                       [](const Key& a, const Key& b) { return a.lowered < b.lowered; });
+      std::vector<Row> sorted;
+      sorted.reserve(rows_.size());
+      int selected = -1;
+      for (size_t k = 0; k < keys.size(); ++k) {
+        if (static_cast<int>(keys[k].row) == selected_) selected = static_cast<int>(k);
+        sorted.push_back(std::move(rows_[keys[k].row]));
+      }
+      rows_ = std::move(sorted);
+      selected_ = selected;
+    }
+    Changed(w);
+  }
+
   void Changed(Window w) {
     if (!rows_.empty() && top_ >= static_cast<int>(rows_.size())) {
       top_ = static_cast<int>(rows_.size()) - 1;
@@ -247,6 +290,13 @@ int ListBox::AddString(std::u16string_view text) const {
   const std::u16string copy(text);
   return window_.IsValid()
              ? static_cast<int>(window_.Send(LB_ADDSTRING, 0, reinterpret_cast<LParam>(&copy)))
+             : -1;
+}
+
+int ListBox::AddStrings(std::span<const ListBoxRow> rows) const {
+  const ListBoxRows added{rows.data(), rows.size()};
+  return window_.IsValid()
+             ? static_cast<int>(window_.Send(LB_ADDSTRINGS, 0, reinterpret_cast<LParam>(&added)))
              : -1;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,19 @@ inline constexpr uint32_t LB_GETTOPINDEX = 0x018E;
 inline constexpr uint32_t LB_GETITEMDATA = 0x0199;
 inline constexpr uint32_t LB_SETITEMDATA = 0x019A;      // wParam index, lParam data
 inline constexpr uint32_t LB_FINDSTRINGEXACT = 0x01A2;  // wParam start (-1 all), lParam text
+// This platform's own: AddString for many rows with their data in one go.
+// lParam const ListBoxRows*; answers the row count.
+inline constexpr uint32_t LB_ADDSTRINGS = 0x01F0;
 inline constexpr LResult LB_ERR = -1;
+
+struct ListBoxRow {
+  std::u16string_view text;
+  intptr_t data = 0;
+};
+struct ListBoxRows {
+  const ListBoxRow* rows = nullptr;
+  size_t count = 0;
+};
 inline constexpr int LBN_SELCHANGE = 1;
 
 class ListBox {
@@ -51,6 +64,9 @@ class ListBox {
   // The row's index, or -1.
   int AddString(std::u16string_view text) const;
   int InsertString(int index, std::u16string_view text) const;
+  // AddString then SetItemData for each row in turn, in one message: a
+  // sorted list sorts once. The row count afterwards, or -1.
+  int AddStrings(std::span<const ListBoxRow> rows) const;
   // Rows left, or -1 for a wrong index.
   int DeleteString(int index) const;
   void ResetContent() const { window_.Send(LB_RESETCONTENT); }

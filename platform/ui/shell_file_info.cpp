@@ -1,6 +1,7 @@
 #include "platform/ui/shell_file_info.h"
 
 #include "platform/os/file.h"
+#include "platform/os/find_file.h"
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
 
@@ -45,30 +46,78 @@ gfx::Bitmap Icon(Kind kind) {
   return icon;
 }
 
+// The name a list shows for the item at `path` (trailing backslashes gone),
+// and its kind; `known` tells whether an extension has a handler.
+template <typename Known>
+void Describe(std::u16string_view path, bool folder, Known&& known, std::u16string& name,
+              Kind& kind) {
+  const size_t slash = path.rfind(u'\\');
+  name.assign(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+  kind = Kind::kDocument;
+  if (folder) {
+    kind = Kind::kFolder;
+    return;
+  }
+  const std::u16string_view extension = os::FileExtension(path);
+  const bool program = os::EqualsNoCase(extension, u".lnk") || os::EqualsNoCase(extension, u".exe");
+  if (program) kind = Kind::kProgram;
+  if (!extension.empty() && extension.size() < name.size() && (program || known(extension)))
+    name.resize(name.size() - extension.size());
+}
+
+std::u16string_view WithoutTrailingSlashes(std::u16string_view path) {
+  while (path.size() > 1 && path.back() == u'\\') path.remove_suffix(1);
+  return path;
+}
+
 }  // namespace
 
 bool GetShellFileInfo(std::u16string_view phonePath, ShellFileInfo& info) {
   info = ShellFileInfo();
   const uint32_t attributes = os::GetFileAttributes(phonePath);
   if (attributes == os::kInvalidAttributes) return false;
-  std::u16string_view path = phonePath;
-  while (path.size() > 1 && path.back() == u'\\') path.remove_suffix(1);
-  const size_t slash = path.rfind(u'\\');
-  std::u16string name(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
   Kind kind = Kind::kDocument;
-  if (attributes & os::kAttrDirectory) {
-    kind = Kind::kFolder;
-  } else {
-    const std::u16string_view extension = os::FileExtension(path);
-    const bool program =
-        os::EqualsNoCase(extension, u".lnk") || os::EqualsNoCase(extension, u".exe");
-    if (program) kind = Kind::kProgram;
-    if (!extension.empty() && extension.size() < name.size() &&
-        (program || !os::ShellOpenHandler(extension).empty()))
-      name.resize(name.size() - extension.size());
-  }
-  info.displayName = std::move(name);
+  Describe(
+      WithoutTrailingSlashes(phonePath), (attributes & os::kAttrDirectory) != 0,
+      [](std::u16string_view extension) { return !os::ShellOpenHandler(extension).empty(); },
+      info.displayName, kind);
   info.smallIcon = Icon(kind);
+  return true;
+}
+
+bool ShellFileInfoBatch::Get(std::u16string_view phonePath, ShellFileInfo& info) {
+  const std::u16string_view path = WithoutTrailingSlashes(phonePath);
+  const size_t slash = path.rfind(u'\\');
+  // The root and paths that are no paths are asked of the shell itself.
+  if (slash == std::u16string_view::npos || slash + 1 == path.size() || path.size() < 2)
+    return GetShellFileInfo(phonePath, info);
+  info = ShellFileInfo();
+  const std::u16string folder(path.substr(0, slash + 1));
+  auto listed = folders_.find(os::ToLowerCase(folder));
+  if (listed == folders_.end()) {
+    Entries entries;
+    os::FindFile listing(folder + u"*", os::FindDetail::kKindOnly);
+    os::FindData data;
+    while (listing.Next(data))
+      entries.emplace(os::ToLowerCase(data.name), (data.attributes & os::kAttrDirectory) != 0);
+    listed = folders_.emplace(os::ToLowerCase(folder), std::move(entries)).first;
+  }
+  const auto entry = listed->second.find(os::ToLowerCase(path.substr(slash + 1)));
+  if (entry == listed->second.end()) return false;
+  Kind kind = Kind::kDocument;
+  Describe(
+      path, entry->second,
+      [this](std::u16string_view extension) {
+        const std::u16string key = os::ToLowerCase(extension);
+        auto found = knownExtensions_.find(key);
+        if (found == knownExtensions_.end())
+          found = knownExtensions_.emplace(key, !os::ShellOpenHandler(extension).empty()).first;
+        return found->second;
+      },
+      info.displayName, kind);
+  auto icon = icons_.find(static_cast<int>(kind));
+  if (icon == icons_.end()) icon = icons_.emplace(static_cast<int>(kind), Icon(kind)).first;
+  info.smallIcon = icon->second.Clone();
   return true;
 }
 

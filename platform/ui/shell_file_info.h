@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/color.h"
@@ -25,5 +26,21 @@ struct ShellFileInfo {
 
 // False, leaving `info` empty, when nothing is at the phone path.
 bool GetShellFileInfo(std::u16string_view phonePath, ShellFileInfo& info);
+
+// The same answers for many files in a row, as a list of files is filled:
+// each folder is listed once, for all of its files, and each extension's
+// handler is looked up once. What changes on the phone meanwhile may not be
+// seen; a batch lives as long as one fill.
+class ShellFileInfoBatch {
+ public:
+  bool Get(std::u16string_view phonePath, ShellFileInfo& info);
+
+ private:
+  // Lowered names of a folder's entries; true for a folder.
+  using Entries = std::unordered_map<std::u16string, bool>;
+  std::unordered_map<std::u16string, Entries> folders_;
+  std::unordered_map<std::u16string, bool> knownExtensions_;
+  std::unordered_map<int, gfx::Bitmap> icons_;
+};
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -142,6 +144,42 @@ class ControlsTest : public testing::Test {
   std::atomic<std::thread::id> dialogThread_;
   ui::ListBox list_{Window()};
 };
+
+TEST_F(ControlsTest, AddStringsPutsRowsWhereAddStringOneByOneWould) {
+  const char16_t* const before[] = {u"Mid", u"zeta", u"ALPHA"};
+  const char16_t* const added[] = {u"beta", u"Alpha", u"mid", u"Zeta", u"alpha", u"", u"Ёж"};
+  for (const uint32_t sorted : {0u, ui::LBS_SORT}) {
+    for (const bool ordered : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << (sorted ? "sorted" : "unsorted") << (ordered ? ", rows in order" : ""));
+      std::vector<ui::ListBoxRow> rows;
+      for (size_t i = 0; i < std::size(added); ++i) rows.push_back({added[i], 100 + intptr_t(i)});
+      if (ordered) {
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+          return os::CompareNoCase(a.text, b.text) < 0;
+        });
+      }
+      ui::CreateParams params;
+      params.className = std::u16string(ui::kListBoxClass);
+      params.style = sorted | ui::WS_VISIBLE;
+      params.rect = ui::kWorkArea;
+      const ui::ListBox one(ui::CreateWindow(params)), bulk(ui::CreateWindow(params));
+      for (const ui::ListBox& list : {one, bulk}) {
+        for (const char16_t* text : before) list.AddString(text);
+        ASSERT_TRUE(list.SetCurSel(1));
+      }
+      for (const ui::ListBoxRow& row : rows) one.SetItemData(one.AddString(row.text), row.data);
+      EXPECT_EQ(bulk.AddStrings(rows), 10);
+      for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(bulk.Text(i), one.Text(i)) << i;
+        EXPECT_EQ(bulk.ItemData(i), one.ItemData(i)) << i;
+      }
+      EXPECT_EQ(bulk.CurSel(), one.CurSel());
+      one.window().Destroy();
+      bulk.window().Destroy();
+    }
+  }
+}
 
 TEST_F(ControlsTest, ListBoxKeepsItemsDataAndSelectionThroughChanges) {
   ui::CreateParams params;
@@ -483,9 +521,8 @@ namespace {
 // must make every class the programs use known by name.
 TEST(CommonControlsTest, TheProgramsClassesAreKnownAfterTheStart) {
   ASSERT_TRUE(ui::InitCommonControlsEx({8, 0x133}));
-  for (const char16_t* name :
-       {u"Static", u"Button", u"Listbox", u"SysListView32", u"msctls_updown32",
-        u"msctls_progress32"}) {
+  for (const char16_t* name : {u"Static", u"Button", u"Listbox", u"SysListView32",
+                               u"msctls_updown32", u"msctls_progress32"}) {
     EXPECT_TRUE(ui::IsClassRegistered(name)) << os::ToUtf8(name);
   }
 }

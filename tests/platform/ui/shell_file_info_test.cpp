@@ -56,6 +56,33 @@ TEST(ShellFileInfoTest, KnownExtensionsAreHiddenAndEachKindHasItsIcon) {
   EXPECT_NE(Ink(folder.smallIcon), Ink(document.smallIcon));
 }
 
+TEST(ShellFileInfoTest, ABatchAnswersAsTheShellDoesForEachPath) {
+  testing_support::TempPhone phone;
+  phone.MakeHostFolder("Start/Games.lnk");
+  for (const char* file : {"Mail.lnk", "Tool.EXE", "theme.hme", "notes.txt", "README", "a.b.lnk"})
+    phone.WriteHostFile(std::string("Start/") + file, "x");
+  phone.WriteHostFile("top.wav", "x");
+  ASSERT_TRUE(os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe"));
+  const std::u16string paths[] = {
+      u"\\Start\\Mail.lnk", u"\\Start\\Tool.EXE", u"\\start\\THEME.hme", u"\\Start\\notes.txt",
+      u"\\Start\\README",   u"\\Start\\a.b.lnk",  u"\\Start\\Games.lnk", u"\\Start\\Games.lnk\\",
+      u"\\Start\\missing",  u"\\Missing\\a.txt",  u"\\top.wav",          u"\\",
+      u"\\Start",           u"no\\phone\\path",   u"\\Start\\theme.hme",
+  };
+  ui::ShellFileInfoBatch batch;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::u16string& path : paths) {
+      SCOPED_TRACE(os::ToUtf8(path));
+      ui::ShellFileInfo alone, batched;
+      const bool found = ui::GetShellFileInfo(path, alone);
+      EXPECT_EQ(batch.Get(path, batched), found);
+      EXPECT_EQ(batched.displayName, alone.displayName);
+      EXPECT_EQ(Ink(batched.smallIcon), Ink(alone.smallIcon));
+      EXPECT_EQ(batched.smallIcon.IsEmpty(), alone.smallIcon.IsEmpty());
+    }
+  }
+}
+
 TEST(ShellFileInfoTest, NothingThereGivesNothing) {
   testing_support::TempPhone phone;
   ui::ShellFileInfo info;
