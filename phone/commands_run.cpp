@@ -15,13 +15,16 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "phone/commands.h"
 #include "phone/control_client.h"
 #include "phone/phone_skin.h"
 #include "phone/phone_window.h"
 #include "phone/screen_server.h"
+#include "platform/os/clock.h"
 #include "platform/os/phone_root.h"
 #include "platform/os/text.h"
 #include "platform/ui/display.h"
@@ -32,52 +35,7 @@ namespace phone {
 
 namespace {
 
-constexpr char16_t kLauncher[] = u"\\Program Files\\Stylekit\\launcher.exe";
-
-struct RunOptions {
-  std::string dir;
-  bool headless = false;
-  bool foreground = false;
-  int scale = PhoneSkin::kDefaultScale;
-  bool startGiven = false;
-  std::u16string startPath;
-  std::u16string startArgs;
-  // A detached server writes one byte here once its first program runs.
-  int readyFd = -1;
-};
-
-bool ParseRun(const std::string& command, const std::vector<std::string>& args,
-              RunOptions& options) {
-  size_t i = 1;
-  if (i >= args.size()) return false;
-  options.dir = args[i++];
-  while (i < args.size()) {
-    const std::string& a = args[i++];
-    if (a == "--headless") {
-      options.headless = true;
-    } else if (a == "--foreground") {
-      options.foreground = true;
-    } else if (a == "--scale" && i < args.size()) {
-      options.scale = std::atoi(args[i++].c_str());
-      if (options.scale < PhoneSkin::kMinScale || options.scale > PhoneSkin::kMaxScale) {
-        std::fprintf(stderr, "phone %s: --scale takes 1 to 4\n", command.c_str());
-        return false;
-      }
-    } else if (a == "--ready-fd" && i < args.size()) {
-      options.readyFd = std::atoi(args[i++].c_str());
-    } else if (a == "--start" && i < args.size()) {
-      options.startGiven = true;
-      options.startPath = os::FromUtf8(args[i++]);
-      std::string rest;
-      for (; i < args.size(); ++i) rest += (rest.empty() ? "" : " ") + args[i];
-      options.startArgs = os::FromUtf8(rest);
-    } else {
-      std::fprintf(stderr, "phone %s: unknown option %s\n", command.c_str(), a.c_str());
-      return false;
-    }
-  }
-  return true;
-}
+constexpr char kLauncher[] = "\\Program Files\\Stylekit\\launcher.exe";
 
 // Ctrl-C, a hang-up or a kill switches the phone off properly (its
 // programs end and its socket goes) for as long as this lives. The handler
@@ -118,6 +76,48 @@ class StopOnSignals {
   std::thread watcher_;
 };
 
+// True while the host process `pid` runs (not ended, not a zombie).
+bool ProcessRuns(int pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  std::ifstream in(path);
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos || end + 2 >= stat.size()) return false;
+  const char state = stat[end + 2];
+  return state != 'Z' && state != 'X';
+}
+
+// Waits until the phone's first program (host process `pid`) is in front
+// and so takes the keys; false, with the reason, when it ends before or
+// does not get there in time.
+bool WaitUntilInFront(const std::string& dir, int pid, std::string& error) {
+  constexpr int kFirstProgramMs = 30000;
+  ControlClient phone;
+  if (!phone.Connect(dir)) {
+    error = phone.error();
+    return false;
+  }
+  const int64_t deadline = os::NowMs() + kFirstProgramMs;
+  while (os::NowMs() < deadline) {
+    PhoneStatus status;
+    if (!phone.Status(status)) {
+      error = phone.error();
+      return false;
+    }
+    for (const PhoneStatus::Program& program : status.programs) {
+      if (program.pid == pid && program.front) return true;
+    }
+    if (!ProcessRuns(pid)) {
+      error = "the phone's first program ended before it showed a window";
+      return false;
+    }
+    os::Sleep(20);
+  }
+  error = "the phone's first program showed no window within 30 seconds";
+  return false;
+}
+
 // Serves the phone in this process until it is stopped.
 int Serve(const RunOptions& options, bool window) {
   os::SetPhoneRoot(options.dir);
@@ -132,39 +132,70 @@ int Serve(const RunOptions& options, bool window) {
     std::fprintf(stderr, "phone run: %s\n", error.c_str());
     return 1;
   }
-  const std::u16string path = options.startGiven ? options.startPath : kLauncher;
-  if (!server.StartProgram(path, options.startArgs)) {
-    std::fprintf(stderr, "phone run: cannot start %s in the phone\n", os::ToUtf8(path).c_str());
-    if (options.startGiven) return 1;
-  }
-  if (options.readyFd >= 0) {
-    const char ready = 'r';
-    [[maybe_unused]] ssize_t n = ::write(options.readyFd, &ready, 1);
-    ::close(options.readyFd);
+  const std::string path = options.startPath.empty() ? kLauncher : options.startPath;
+  std::string line;
+  for (const std::string& a : options.startArgs) line += (line.empty() ? "" : " ") + a;
+  int pid = 0;
+  if (!server.StartProgram(os::FromUtf8(path), os::FromUtf8(line), &pid)) {
+    std::fprintf(stderr, "phone run: cannot start %s in the phone\n", path.c_str());
+    return 1;
   }
   StopOnSignals stopper(server);
-  if (!window) {
-    server.Run();
-    return 0;
-  }
-  std::atomic<bool> done{false};
-  std::thread serving([&] {
-    server.Run();
-    done = true;
+  // The first program is watched until it takes the keys: a detached
+  // server reports that on its ready pipe, and a phone whose first program
+  // fails is switched off again.
+  std::atomic<bool> firstFailed{false};
+  std::thread watcher([&] {
+    std::string why;
+    if (WaitUntilInFront(options.dir, pid, why)) {
+      if (options.readyFd >= 0) {
+        const char ready = 'r';
+        [[maybe_unused]] ssize_t n = ::write(options.readyFd, &ready, 1);
+      }
+    } else {
+      std::fprintf(stderr, "phone run: %s (%s)\n", why.c_str(), path.c_str());
+      firstFailed = true;
+      server.Stop();
+    }
+    if (options.readyFd >= 0) ::close(options.readyFd);
   });
-  const bool shown = RunPhoneWindow(server, options.scale, done, error);
-  server.Stop();
-  serving.join();
+  bool shown = true;
+  if (window) {
+    std::atomic<bool> done{false};
+    std::thread serving([&] {
+      server.Run();
+      done = true;
+    });
+    shown = RunPhoneWindow(server, options.scale, done, error);
+    server.Stop();
+    serving.join();
+  } else {
+    server.Run();
+  }
+  watcher.join();
   if (!shown) {
     std::fprintf(stderr, "phone run: %s\n", error.c_str());
     return 1;
   }
-  return 0;
+  return firstFailed ? 1 : 0;
+}
+
+// The end of a log, for a report that fits a terminal.
+std::string LastLines(const std::string& file, int count) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string text;
+  for (size_t i = lines.size() > size_t(count) ? lines.size() - count : 0; i < lines.size(); ++i) {
+    text += lines[i] + "\n";
+  }
+  return text;
 }
 
 // Starts `phone serve` in a session of its own and waits until its first
-// program runs: the server reports that on a pipe, and a server that ends
-// before (its program could not be started, say) closes the pipe unreported.
+// program takes keys: the server reports that on a pipe, and a server that
+// ends before (its program could not be started, say) closes the pipe
+// unreported.
 int Detach(const RunOptions& options, const std::string& ownExecutable) {
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) {
@@ -172,13 +203,13 @@ int Detach(const RunOptions& options, const std::string& ownExecutable) {
     return 1;
   }
   constexpr int kReadyFd = 3;
-  constexpr int kServerAnswerMs = 30000;
+  constexpr int kServerAnswerMs = 45000;
   std::vector<std::string> args{ownExecutable, "serve", options.dir, "--ready-fd",
                                 std::to_string(kReadyFd)};
-  if (options.startGiven) {
+  if (!options.startPath.empty()) {
     args.push_back("--start");
-    args.push_back(os::ToUtf8(options.startPath));
-    if (!options.startArgs.empty()) args.push_back(os::ToUtf8(options.startArgs));
+    args.push_back(options.startPath);
+    for (const std::string& a : options.startArgs) args.push_back(a);
   }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -225,44 +256,36 @@ int Detach(const RunOptions& options, const std::string& ownExecutable) {
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  std::ifstream in(log);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::fprintf(stderr, "%s", text.empty() ? "phone run: the server ended at once\n" : text.c_str());
+  std::fprintf(stderr, "%s", LastLines(log, 12).c_str());
+  std::fprintf(stderr, "phone run: the phone did not start; its log: %s\n", log.c_str());
   return 1;
 }
 
 }  // namespace
 
-namespace internal {
-
-int RunCommand(const std::vector<std::string>& args, const std::string& ownExecutable) {
-  RunOptions options;
-  if (!ParseRun("run", args, options)) {
-    PrintEmulatorUsage();
-    return 2;
-  }
-  if (!CheckPhoneFolder("run", options.dir)) return 1;
+int RunCommand(RunOptions options, const std::string& ownExecutable) {
+  if (!internal::CheckPhoneFolder("run", options.dir)) return 1;
   ControlClient probe;
-  if (probe.Connect(options.dir)) {
+  if (probe.Connect(options.dir, 0)) {
     std::fprintf(stderr, "phone run: a phone already runs in %s\n", options.dir.c_str());
     return 1;
   }
-  if (!options.headless && !WindowAvailable()) {
-    std::fprintf(stderr,
-                 "phone run: no display to open the phone's window on (DISPLAY and "
-                 "WAYLAND_DISPLAY are not set); use --headless\n");
-    return 1;
+  if (!options.headless) {
+    std::string problem;
+    if (!OpenWindowDisplay(problem)) {
+      std::fprintf(stderr, "phone run: %s\n", problem.c_str());
+      return 1;
+    }
+    std::printf("%s", KeyMapText().c_str());
+    std::fflush(stdout);
   }
   if (options.headless && !options.foreground) return Detach(options, ownExecutable);
   return Serve(options, !options.headless);
 }
 
-int ServeCommand(const std::vector<std::string>& args) {
-  RunOptions options;
-  if (!ParseRun("serve", args, options) || !CheckPhoneFolder("serve", options.dir)) return 2;
+int ServeCommand(RunOptions options) {
+  if (!internal::CheckPhoneFolder("serve", options.dir)) return 1;
   return Serve(options, false);
 }
-
-}  // namespace internal
 
 }  // namespace phone

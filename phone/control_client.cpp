@@ -1,5 +1,12 @@
 #include "phone/control_client.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "platform/os/text.h"
 
 namespace phone {
@@ -10,15 +17,37 @@ std::string SocketPathOf(const std::string& root) {
   return root + "/.phone/run/" + pr::kSocketName;
 }
 
-bool ControlClient::Connect(const std::string& root) {
+namespace {
+
+// True while some process holds the phone's server lock: its server runs or
+// is on its way to listening.
+bool ServerLockHeld(const std::string& root) {
+  const int fd = ::open((root + "/.phone/run/server.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+}  // namespace
+
+bool ControlClient::Connect(const std::string& root, int startingMs) {
   root_ = root;
-  if (!connection_.Connect(SocketPathOf(root), pr::Role::kControl)) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startingMs);
+  while (!connection_.Connect(SocketPathOf(root), pr::Role::kControl)) {
     if (!connection_.refusal().empty()) {
       SayBusy(connection_.refusal());
-    } else {
-      error_ = "no phone runs in " + root + " (start it with: phone run " + root + ")";
+      return false;
     }
-    return false;
+    if (!ServerLockHeld(root)) {
+      error_ = "no phone runs in " + root + " (start it with: phone run " + root + ")";
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error_ = "the phone in " + root + " is still starting; try again later";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
 }
@@ -148,6 +177,34 @@ bool ControlClient::Event(const std::string& name, std::string& text) {
   text = os::ToUtf8(answer);
   if (!ok) error_ = text;
   return ok;
-}
+  bool ControlClient::Status(PhoneStatus & status) {
+    const uint64_t id = nextRequest_++;
+    pr::Writer request(pr::Type::kStatus);
+    request.U64(id);
+    pr::Packet reply;
+    if (!Call(request, id, reply)) return false;
+    if (reply.type != pr::Type::kStatusReport) return ResultOf(reply) && false;
+    pr::Reader reader(reply.payload.data(), reply.payload.size());
+    reader.U64();
+    status = PhoneStatus{};
+    status.sound = reader.U8() != 0;
+    status.vibration = reader.U8() != 0;
+    const uint32_t count = reader.U32();
+    for (uint32_t i = 0; i < count && reader.ok(); ++i) {
+      PhoneStatus::Program program;
+      program.pid = reader.I32();
+      program.path = reader.Text(pr::kMaxCommandText);
+      program.title = reader.Text(pr::kMaxCommandText);
+      const uint8_t flags = reader.U8();
+      program.shown = (flags & 1) != 0;
+      program.front = (flags & 2) != 0;
+      status.programs.push_back(std::move(program));
+    }
+    if (!reader.Done()) {
+      error_ = "the phone answered something unexpected";
+      return false;
+    }
+    return true;
+  }
 
 }  // namespace phone

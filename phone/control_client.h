@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/server_display.h"
@@ -15,11 +16,26 @@ namespace phone {
 // Host path of the server socket of the phone at `root`.
 std::string SocketPathOf(const std::string& root);
 
+// What `phone status` reports of a running phone.
+struct PhoneStatus {
+  struct Program {
+    int pid = 0;
+    std::u16string path;   // its phone path (empty for one from outside the phone)
+    std::u16string title;  // its visible window's title
+    bool shown = false;    // it shows a window
+    bool front = false;
+  };
+  bool sound = false;
+  bool vibration = false;
+  std::vector<Program> programs;  // front first
+};
+
 class ControlClient {
  public:
-  // False when no phone runs at `root`, or when it is too busy to take
-  // another connection (error() tells which).
-  bool Connect(const std::string& root);
+  // False when no phone runs at `root`. A phone whose server is still
+  // starting (it holds the phone's server lock but does not listen yet) is
+  // waited for up to `startingMs`.
+  bool Connect(const std::string& root, int startingMs = 10000);
 
   bool Key(uint32_t key);
   // The phone's screen (176 x 220), or the emulator's whole window.
@@ -30,6 +46,7 @@ class ControlClient {
   bool AdvanceClock(int64_t ms);
   // Fires a phone event (an empty name lists them); `text` gets the answer.
   bool Event(const std::string& name, std::string& text);
+  bool Status(PhoneStatus& status);
 
   // Why the last call failed.
   const std::string& error() const { return error_; }

@@ -1,8 +1,13 @@
 #include "phone/control_commands.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
 #include <string>
 
 #include "platform/os/clock.h"
+#include "platform/os/phone_root.h"
 #include "platform/os/text.h"
 
 namespace phone {
@@ -28,10 +33,34 @@ bool ControlCommands::Handle(Connection& asker, const pr::Packet& packet) {
       return Clock(asker, reader);
     case Type::kEvent:
       return Event(asker, reader);
+    case Type::kStatus:
+      return Status(asker, reader);
     default:
       return false;
   }
 }
+
+namespace {
+
+// The phone path of a program's executable, read off the host process;
+// empty when it lies outside the phone (a test's helper program).
+std::u16string PhonePathOfProcess(pid_t pid) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0) return {};
+  std::string host(target, static_cast<size_t>(n));
+  const std::string root = os::PhoneRoot();
+  if (root.empty() || host.compare(0, root.size() + 1, root + "/") != 0) return {};
+  std::u16string path = os::FromUtf8(host.substr(root.size()));
+  for (char16_t& c : path) {
+    if (c == u'/') c = u'\\';
+  }
+  return path;
+}
+
+}  // namespace
 
 bool ControlCommands::Key(Connection& asker, Reader& reader) {
   const uint64_t request = reader.U64();
@@ -98,6 +127,28 @@ bool ControlCommands::Clock(Connection& asker, Reader& reader) {
     rooms_.shell.ClockMoved();
   }
   rooms_.hub.Reply(asker, request, ok, ok ? u"" : u"the phone's time cannot move that far");
+  return true;
+}
+
+bool ControlCommands::Status(Connection& asker, Reader& reader) {
+  const uint64_t request = reader.U64();
+  if (!reader.Done()) return false;
+  const SoundService::Indicators shown = rooms_.services.SoundIndicators();
+  const std::vector<WindowManager::ProgramState> programs = rooms_.windows.ProgramStates();
+  pr::Writer reply(Type::kStatusReport);
+  reply.U64(request);
+  reply.U8(shown.sound ? 1 : 0);
+  reply.U8(shown.vibration ? 1 : 0);
+  reply.U32(static_cast<uint32_t>(programs.size()));
+  for (const WindowManager::ProgramState& program : programs) {
+    const Connection* connection = rooms_.hub.Find(program.id);
+    const pid_t pid = connection ? connection->pid : 0;
+    reply.I32(static_cast<int32_t>(pid));
+    reply.Text(PhonePathOfProcess(pid).substr(0, pr::kMaxCommandText));
+    reply.Text(program.title.substr(0, pr::kMaxCommandText));
+    reply.U8(static_cast<uint8_t>((program.visible ? 1 : 0) | (program.front ? 2 : 0)));
+  }
+  rooms_.hub.Queue(asker, reply.Finish());
   return true;
 }
 

@@ -1,7 +1,8 @@
 // The requests of the `phone` command's control connections, each a small
 // handler: press a key, take a screenshot (of the phone's screen or the
 // emulator's window), wait for the programs to be idle, start a program,
-// stop the phone, move the phone's clock, fire a phone event.
+// stop the phone, move the phone's clock, fire a phone event, tell what
+// runs and what is in front.
 //
 // Threads and locks: the server's thread only (the screenshot reads the
 // window manager's shared screen through its own lock).
@@ -46,6 +47,7 @@ class ControlCommands {
   bool Stop(Connection& asker, ui::protocol::Reader& reader);
   bool Clock(Connection& asker, ui::protocol::Reader& reader);
   bool Event(Connection& asker, ui::protocol::Reader& reader);
+  bool Status(Connection& asker, ui::protocol::Reader& reader);
 
   Rooms rooms_;
   std::function<void()> stop_;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "phone/phone_skin.h"
 #include "platform/ui/keys.h"
@@ -12,17 +13,64 @@
 
 namespace phone {
 
-bool WindowAvailable() {
-#ifdef STYLEKIT_HAVE_SDL
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-#else
-  return false;
-#endif
+namespace {
+
+[[maybe_unused]] constexpr char kWindowTitle[] =
+    "Stylekit phone — F1 F2 soft keys, Esc/Backspace Back, arrows, Enter OK, 0-9 * #";
+
+[[maybe_unused]] std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::string KeyMapText() {
+  return "keys: F1 left soft key, F2 right soft key, Esc or Backspace Back,\n"
+         "      arrows move, Enter OK, 0-9 * # the keypad; a click on a drawn key presses it;\n"
+         "      closing the window switches the phone off\n";
 }
 
 #ifdef STYLEKIT_HAVE_SDL
+
+namespace {
+
+// The video driver for the display the environment names; SDL would
+// otherwise try others (a console's, say) and show the window nowhere.
+void ChooseVideoDriver() {
+  if (!EnvironmentValue("SDL_VIDEODRIVER").empty()) return;
+  if (!EnvironmentValue("WAYLAND_DISPLAY").empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+  } else if (!EnvironmentValue("DISPLAY").empty()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+}
+
+std::string DisplayName() {
+  const std::string wayland = EnvironmentValue("WAYLAND_DISPLAY");
+  if (!wayland.empty()) return "the Wayland display " + wayland;
+  return "the display " + EnvironmentValue("DISPLAY");
+}
+
+}  // namespace
+
+bool OpenWindowDisplay(std::string& problem) {
+  if (EnvironmentValue("SDL_VIDEODRIVER").empty() && EnvironmentValue("DISPLAY").empty() &&
+      EnvironmentValue("WAYLAND_DISPLAY").empty()) {
+    problem =
+        "no display to open the phone's window on (DISPLAY and WAYLAND_DISPLAY are not "
+        "set); use --headless";
+    return false;
+  }
+  ChooseVideoDriver();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    problem = "cannot open " + DisplayName() + ": " + SDL_GetError() + "; use --headless";
+    SDL_Quit();
+    return false;
+  }
+  SDL_Quit();
+  return true;
+}
 
 namespace {
 
@@ -78,16 +126,30 @@ void Upload(SDL_Texture* texture, const gfx::Bitmap& face) {
   SDL_UnlockTexture(texture);
 }
 
+// The largest scale whose face fits the height the display leaves for
+// windows (with room for a title bar).
+int FittingScale() {
+  constexpr int kTitleBarRoom = 40;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return 1;
+  int scale = PhoneSkin::kMaxScale;
+  while (scale > PhoneSkin::kMinScale && PhoneSkin(scale).height() + kTitleBarRoom > usable.h) {
+    --scale;
+  }
+  return scale;
+}
+
 }  // namespace
 
 bool RunPhoneWindow(ScreenServer& server, int scale, const std::atomic<bool>& serverDone,
                     std::string& error) {
+  ChooseVideoDriver();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("cannot open the phone's window: ") + SDL_GetError();
+    error = "cannot open " + DisplayName() + ": " + SDL_GetError();
     return false;
   }
-  PhoneSkin skin(scale);
-  SDL_Window* window = SDL_CreateWindow("Stylekit phone", SDL_WINDOWPOS_CENTERED,
+  PhoneSkin skin(scale > 0 ? scale : FittingScale());
+  SDL_Window* window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, skin.width(), skin.height(), 0);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   SDL_Texture* texture =
@@ -171,8 +233,15 @@ bool RunPhoneWindow(ScreenServer& server, int scale, const std::atomic<bool>& se
 
 #else
 
+bool OpenWindowDisplay(std::string& problem) {
+  problem =
+      "this phone was built without SDL2 (libsdl2-dev), so it has no window; use "
+      "--headless";
+  return false;
+}
+
 bool RunPhoneWindow(ScreenServer&, int, const std::atomic<bool>&, std::string& error) {
-  error = "this build has no window (SDL2 was not found); use --headless";
+  error = "this phone was built without SDL2 (libsdl2-dev), so it has no window";
   return false;
 }
 

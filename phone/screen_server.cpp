@@ -189,10 +189,11 @@ void ScreenServer::Stop() {
   rooms_->hub.Wake();
 }
 
-bool ScreenServer::StartProgram(const std::u16string& phonePath,
-                                const std::u16string& commandLine) {
+bool ScreenServer::StartProgram(const std::u16string& phonePath, const std::u16string& commandLine,
+                                int* pid) {
   os::Process process = os::StartProgram(phonePath, commandLine);
   if (!process.valid()) return false;
+  if (pid) *pid = process.id();
   {
     std::lock_guard<std::mutex> lock(rooms_->mutex);
     rooms_->starts.push_back(std::move(process));

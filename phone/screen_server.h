@@ -47,9 +47,10 @@ class ScreenServer {
   // From any thread.
   void Stop();
 
-  // Starts a phone program (its process is the server's child). From any
-  // thread.
-  bool StartProgram(const std::u16string& phonePath, const std::u16string& commandLine);
+  // Starts a phone program (its process is the server's child; its host
+  // process id in `pid` when given). From any thread.
+  bool StartProgram(const std::u16string& phonePath, const std::u16string& commandLine,
+                    int* pid = nullptr);
 
   // The front end's side, callable from any thread.
   void PressKey(uint32_t key);

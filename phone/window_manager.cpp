@@ -160,6 +160,27 @@ void WindowManager::BringToFront(uint32_t id) {
   zOrder_.insert(zOrder_.begin(), id);
 }
 
+std::vector<WindowManager::ProgramState> WindowManager::ProgramStates() {
+  uint32_t frontId = 0;
+  const bool anyFront = Foreground(frontId) != nullptr;
+  std::vector<ProgramState> states;
+  for (uint32_t id : zOrder_) {
+    if (!hub_.Find(id)) continue;
+    ProgramState state;
+    state.id = id;
+    state.front = anyFront && id == frontId;
+    for (const pr::WindowInfo& window : programs_[id].windows) {
+      if (window.visible) {
+        state.title = window.title;
+        state.visible = true;
+        break;
+      }
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
+}
+
 WindowManager::Program* WindowManager::Foreground(uint32_t& id) {
   for (uint32_t candidate : zOrder_) {
     Program& program = programs_[candidate];

@@ -32,6 +32,13 @@ class WindowManager {
     bool sound = false;
     bool vibration = false;
   };
+  struct ProgramState {
+    uint32_t id = 0;
+    // The title of its first visible window (empty when it shows none).
+    std::u16string title;
+    bool visible = false;
+    bool front = false;
+  };
 
   WindowManager(ConnectionHub& hub, Shell& shell, Activity& activity)
       : hub_(hub), shell_(shell), activity_(activity) {}
@@ -54,6 +61,9 @@ class WindowManager {
   // When Compose has work without any message coming (NowMs(); INT64_MAX
   // for never): the home screen's clock.
   int64_t NextComposeMs() const;
+
+  // The connected programs, front first (`phone status`).
+  std::vector<ProgramState> ProgramStates();
 
   // From any thread.
   gfx::Bitmap CurrentScreen() const;

@@ -132,6 +132,7 @@ bool IsKnownType(uint16_t type) {
     case Type::kStart:
     case Type::kStop:
     case Type::kClock:
+    case Type::kStatus:
     case Type::kFound:
     case Type::kResult:
     case Type::kPicture:
@@ -142,6 +143,7 @@ bool IsKnownType(uint16_t type) {
     case Type::kPing:
     case Type::kShutdown:
     case Type::kBusy:
+    case Type::kStatusReport:
       return true;
   }
   return false;

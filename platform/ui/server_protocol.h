@@ -63,6 +63,7 @@ enum class Type : uint16_t {
   kStop = 24,   // u64 request
   kClock = 25,  // u64 request, i64 milliseconds
   kEvent = 26,  // u64 request, text event name ("" lists the events)
+  kStatus = 30,  // u64 request
   // Server to client.
   kFound = 40,         // u64 request, u64 window (0 none)
   kResult = 41,        // u64 request, u8 ok, text message
@@ -75,6 +76,10 @@ enum class Type : uint16_t {
   kShutdown = 48,      // the phone is being switched off
   kSoundState = 49,    // u64 request, u8 accepted, then a SoundReport
   kBusy = 50,          // text reason: the phone is busy and refuses this connection
+  // u64 request, u8 sound on, u8 vibration on, u32 count, then per program
+  // (front first): i32 host process id, text phone path, text title,
+  // u8 flags (1 a window shown, 2 in front)
+  kStatusReport = 50,
 };
 
 enum class Role : uint8_t { kProgram = 1, kControl = 2 };
