@@ -177,34 +177,36 @@ bool ControlClient::Event(const std::string& name, std::string& text) {
   text = os::ToUtf8(answer);
   if (!ok) error_ = text;
   return ok;
-  bool ControlClient::Status(PhoneStatus & status) {
-    const uint64_t id = nextRequest_++;
-    pr::Writer request(pr::Type::kStatus);
-    request.U64(id);
-    pr::Packet reply;
-    if (!Call(request, id, reply)) return false;
-    if (reply.type != pr::Type::kStatusReport) return ResultOf(reply) && false;
-    pr::Reader reader(reply.payload.data(), reply.payload.size());
-    reader.U64();
-    status = PhoneStatus{};
-    status.sound = reader.U8() != 0;
-    status.vibration = reader.U8() != 0;
-    const uint32_t count = reader.U32();
-    for (uint32_t i = 0; i < count && reader.ok(); ++i) {
-      PhoneStatus::Program program;
-      program.pid = reader.I32();
-      program.path = reader.Text(pr::kMaxCommandText);
-      program.title = reader.Text(pr::kMaxCommandText);
-      const uint8_t flags = reader.U8();
-      program.shown = (flags & 1) != 0;
-      program.front = (flags & 2) != 0;
-      status.programs.push_back(std::move(program));
-    }
-    if (!reader.Done()) {
-      error_ = "the phone answered something unexpected";
-      return false;
-    }
-    return true;
+}
+
+bool ControlClient::Status(PhoneStatus& status) {
+  const uint64_t id = nextRequest_++;
+  pr::Writer request(pr::Type::kStatus);
+  request.U64(id);
+  pr::Packet reply;
+  if (!Call(request, id, reply)) return false;
+  if (reply.type != pr::Type::kStatusReport) return ResultOf(reply) && false;
+  pr::Reader reader(reply.payload.data(), reply.payload.size());
+  reader.U64();
+  status = PhoneStatus{};
+  status.sound = reader.U8() != 0;
+  status.vibration = reader.U8() != 0;
+  const uint32_t count = reader.U32();
+  for (uint32_t i = 0; i < count && reader.ok(); ++i) {
+    PhoneStatus::Program program;
+    program.pid = reader.I32();
+    program.path = reader.Text(pr::kMaxCommandText);
+    program.title = reader.Text(pr::kMaxCommandText);
+    const uint8_t flags = reader.U8();
+    program.shown = (flags & 1) != 0;
+    program.front = (flags & 2) != 0;
+    status.programs.push_back(std::move(program));
   }
+  if (!reader.Done()) {
+    error_ = "the phone answered something unexpected";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace phone
