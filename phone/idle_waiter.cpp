@@ -18,6 +18,10 @@ constexpr int64_t kQuietMs = 400;
 constexpr int64_t kRoundGapMs = 50;
 // A wait lasts at most this long whatever it asks for.
 constexpr uint32_t kLongestWaitMs = 10 * 60 * 1000;
+// A program that has left a ping unanswered this long is hung: it is
+// pinged still but holds up no wait (keys for the program in front must
+// not wait for a stuck one behind it).
+constexpr int64_t kUnresponsiveMs = 3000;
 
 }  // namespace
 
@@ -34,10 +38,12 @@ void IdleWaiter::Begin(Connection& asker, uint64_t request, uint32_t timeoutMs) 
 void IdleWaiter::Answered(uint32_t program, uint64_t seq) {
   uint64_t& last = answered_[program];
   last = std::max(last, seq);
+  unansweredSince_.erase(program);
 }
 
 void IdleWaiter::Forget(uint32_t id) {
   answered_.erase(id);
+  unansweredSince_.erase(id);
   std::erase_if(waits_, [&](const Wait& wait) { return wait.asker == id; });
 }
 
@@ -47,11 +53,17 @@ void IdleWaiter::StartRound(Wait& wait, int64_t now) {
   wait.settling = false;
   wait.expected.clear();
   for (Connection* program : hub_.Programs()) {
-    wait.expected.insert(program->id);
+    unansweredSince_.emplace(program->id, now);
+    if (!Hung(program->id, now)) wait.expected.insert(program->id);
     pr::Writer ping(pr::Type::kPing);
     ping.U64(wait.seq);
     hub_.Queue(*program, ping.Finish());
   }
+}
+
+bool IdleWaiter::Hung(uint32_t program, int64_t now) const {
+  auto since = unansweredSince_.find(program);
+  return since != unansweredSince_.end() && now - since->second >= kUnresponsiveMs;
 }
 
 bool IdleWaiter::NewcomersPending(int64_t now) {
@@ -87,7 +99,8 @@ void IdleWaiter::Progress(int64_t now) {
     if (!wait.settling) {
       std::erase_if(wait.expected, [&](uint32_t id) {
         auto answer = answered_.find(id);
-        return !hub_.Find(id) || (answer != answered_.end() && answer->second >= wait.seq);
+        return !hub_.Find(id) || Hung(id, now) ||
+               (answer != answered_.end() && answer->second >= wait.seq);
       });
       if (wait.expected.empty()) wait.settling = true;
     }

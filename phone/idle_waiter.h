@@ -2,7 +2,8 @@
 // every connected program, whose answer comes once all its UI threads wait
 // for input; the wait ends when a round is answered and then nothing
 // happens for a while (no message, key, start or window change, and no
-// newcomer process on its way), or at its deadline.
+// newcomer process on its way), or at its deadline. A program that leaves
+// pings unanswered for seconds is hung and holds up no wait.
 //
 // Threads and locks: the server's thread only.
 #pragma once
@@ -48,6 +49,7 @@ class IdleWaiter {
 
   void StartRound(Wait& wait, int64_t now);
   bool NewcomersPending(int64_t now);
+  bool Hung(uint32_t program, int64_t now) const;
 
   ConnectionHub& hub_;
   PhoneProcesses& processes_;
@@ -56,6 +58,8 @@ class IdleWaiter {
   uint64_t pingSeq_ = 0;
   // The last ping each program answered.
   std::map<uint32_t, uint64_t> answered_;
+  // Since when each program has left a ping unanswered.
+  std::map<uint32_t, int64_t> unansweredSince_;
 };
 
 }  // namespace phone

@@ -20,8 +20,8 @@ std::string OwnExecutable() {
   return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
 }
 
-constexpr const char* kCommands[] = {"create", "run",   "start",  "key", "shot", "record",
-                                     "wait",   "clock", "status", "reg", "stop", "serve"};
+constexpr const char* kCommands[] = {"create", "run",    "start", "key", "shot", "record", "wait",
+                                     "clock",  "status", "event", "reg", "stop", "serve"};
 
 // A validator from one of the commands' checks (empty text: good).
 CLI::Validator Check(std::string (*check)(const std::string&), const std::string& what) {

@@ -56,13 +56,13 @@ enum class Type : uint16_t {
   kVibrate = 12,     // u8 on
   kSoundQuery = 13,  // u64 request
   // Control connection to server.
-  kKey = 20,    // u64 request, u32 key code
-  kShot = 21,   // u64 request, u8 what (0 the phone's screen, 1 the emulator's window)
-  kWait = 22,   // u64 request, u32 timeout ms
-  kStart = 23,  // u64 request, text phone path, text command line
-  kStop = 24,   // u64 request
-  kClock = 25,  // u64 request, i64 milliseconds
-  kEvent = 26,  // u64 request, text event name ("" lists the events)
+  kKey = 20,     // u64 request, u32 key code
+  kShot = 21,    // u64 request, u8 what (0 the phone's screen, 1 the emulator's window)
+  kWait = 22,    // u64 request, u32 timeout ms
+  kStart = 23,   // u64 request, text phone path, text command line
+  kStop = 24,    // u64 request
+  kClock = 25,   // u64 request, i64 milliseconds
+  kEvent = 26,   // u64 request, text event name ("" lists the events)
   kStatus = 30,  // u64 request
   // Server to client.
   kFound = 40,         // u64 request, u64 window (0 none)
@@ -79,7 +79,7 @@ enum class Type : uint16_t {
   // u64 request, u8 sound on, u8 vibration on, u32 count, then per program
   // (front first): i32 host process id, text phone path, text title,
   // u8 flags (1 a window shown, 2 in front)
-  kStatusReport = 50,
+  kStatusReport = 60,
 };
 
 enum class Role : uint8_t { kProgram = 1, kControl = 2 };

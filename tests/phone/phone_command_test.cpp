@@ -130,7 +130,8 @@ TEST(PhoneCommand, CommandLineMistakesAreNamedInOneLineWithExitTwo) {
 }
 
 TEST(PhoneCommand, HelpAndVersionGoToStandardOutput) {
-  for (const char* arguments : {"--help", "run --help", "key --help", "reg set --help"}) {
+  for (const char* arguments :
+       {"--help", "run --help", "key --help", "event --help", "reg set --help"}) {
     const Result r = Phone(arguments, "2>/dev/null");
     EXPECT_EQ(r.code, 0) << arguments;
     EXPECT_NE(r.output.find("Usage: phone"), std::string::npos) << arguments << ": " << r.output;
