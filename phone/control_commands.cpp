@@ -1,13 +1,10 @@
 #include "phone/control_commands.h"
-
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "platform/os/clock.h"
-#include "platform/os/phone_root.h"
+#include "platform/os/process.h"
 #include "platform/os/text.h"
 
 namespace phone {
@@ -42,22 +39,19 @@ bool ControlCommands::Handle(Connection& asker, const pr::Packet& packet) {
 
 namespace {
 
-// The phone path of a program's executable, read off the host process;
-// empty when it lies outside the phone (a test's helper program).
+// The phone path a program was started by: the platform hands it to the
+// program's process in its environment. Empty for a process started from
+// outside the phone (a test's helper program).
 std::u16string PhonePathOfProcess(pid_t pid) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
-  char target[PATH_MAX];
-  const ssize_t n = ::readlink(link, target, sizeof target - 1);
-  if (n <= 0) return {};
-  std::string host(target, static_cast<size_t>(n));
-  const std::string root = os::PhoneRoot();
-  if (root.empty() || host.compare(0, root.size() + 1, root + "/") != 0) return {};
-  std::u16string path = os::FromUtf8(host.substr(root.size()));
-  for (char16_t& c : path) {
-    if (c == u'/') c = u'\\';
+  char file[64];
+  std::snprintf(file, sizeof file, "/proc/%d/environ", static_cast<int>(pid));
+  std::ifstream in(file, std::ios::binary);
+  const std::string prefix = std::string(os::kProgramPathVariable) + "=";
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    if (entry.compare(0, prefix.size(), prefix) == 0)
+      return os::FromUtf8(entry.substr(prefix.size()));
   }
-  return path;
+  return {};
 }
 
 }  // namespace
