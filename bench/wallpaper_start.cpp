@@ -3,6 +3,9 @@
 // attributes of each file, the list filled and sorted, the first preview
 // decoded), against find(1) listing the same pictures on the same card.
 //
+// Printed besides: the ratio to the floor of the work in this process, one
+// walk of the card for the three kinds and a sort of the names found.
+//
 // The browser runs on the window system's headless display with a clock on
 // which its please-wait dialog's fixed pauses (half a second after opening,
 // 200 ms before closing) pass at once: they are waits, not work. The time
@@ -15,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "bench/bench_support.h"
+#include "common/file_finder.h"
 #include "platform/os/clock.h"
 #include "platform/os/phone_database.h"
 #include "platform/os/phone_root.h"
@@ -136,7 +142,9 @@ int main() {
                                          "-o",     "-iname", "*.bmp", ")"};
   // Rounds of the two alternate, so that both see the same machine.
   int rows = 0;
-  std::vector<double> times, findTimes;
+  std::vector<double> times, findTimes, floorTimes;
+  const std::u16string_view pictureKinds[] = {u"*.gif", u"*.jpg", u"*.bmp"};
+  int floorFound = 0;
   {
     os::ManualClock clock;
     clock.SetSleepAdvances(true);
@@ -147,10 +155,19 @@ int main() {
       times.push_back(std::chrono::duration<double>(browser.painted - start).count());
       rows = browser.rows;
       findTimes.push_back(bench::Seconds([&] { bench::RunTool(find, listing); }));
+      floorTimes.push_back(bench::Seconds([&] {
+        common::FileFinder finder;
+        floorFound = finder.SearchEach(u"\\Storage Card\\", pictureKinds, -1);
+        std::vector<std::u16string> names;
+        names.reserve(static_cast<size_t>(floorFound));
+        for (int i = 0; i < floorFound; ++i) names.push_back(finder.Result(i).name);
+        std::stable_sort(names.begin(), names.end());
+      }));
     }
   }
   const double oursSeconds = bench::Median(times);
   const double findSeconds = bench::Median(findTimes);
+  const double floorSeconds = bench::Median(floorTimes);
   int found = 0;
   if (FILE* f = std::fopen(listing.c_str(), "r")) {
     char line[4096];
@@ -166,7 +183,9 @@ int main() {
               found);
   std::printf("browser to first screen %.2f ms, find %.2f ms (median of %d)\n", oursSeconds * 1e3,
               findSeconds * 1e3, kRounds);
-  if (rows != pictures || found != pictures) {
+  std::printf("one walk and sort in this process %.2f ms: the browser over that floor %.2f\n",
+              floorSeconds * 1e3, oursSeconds / floorSeconds);
+  if (rows != pictures || found != pictures || floorFound != pictures) {
     std::printf("the two disagree\n");
     return 1;
   }

@@ -141,11 +141,13 @@ void HomeScreen::Prepare(const HomeSettings& settings) {
   dc.SelectFont(&ui::SystemFont());
   // A wallpaper set over the theme takes the place of the theme's picture;
   // one that does not decode leaves the theme's own.
+  // Either picture is drawn stretched over the layout: decoded no larger.
+  const gfx::Size fit{area.width, area.height};
   common::DecodedImage background;
-  bool decoded = !settings.background.empty() && background.LoadFile(dc, settings.background);
+  bool decoded = !settings.background.empty() && background.LoadFile(dc, settings.background, fit);
   bool badImage = false;
   if (!decoded && !layout_.backgroundImage().empty()) {
-    decoded = background.LoadFile(dc, layout_.backgroundImage());
+    decoded = background.LoadFile(dc, layout_.backgroundImage(), fit);
     badImage = !decoded;
   }
   renderer_.DrawLayout(layout_, decoded ? &background : nullptr, picture_);
