@@ -38,6 +38,8 @@ int StartApplication(const ApplicationInfo& info, std::u16string_view commandLin
   if (!dialog) return ui::IDCANCEL;
   dialog->SetCaption(info.mainCaptionString != 0 ? ui::LoadString(info.mainCaptionString)
                                                  : info.instanceTitle);
+  // Found by its instance title, the dialog shows the caption a user reads.
+  dialog->SetInstanceTitle(info.instanceTitle);
   const int code = dialog->Run(info.mainDialogTemplate);
   dialog.reset();
   return code;

@@ -16,14 +16,14 @@ struct ApplicationInfo {
   // Names the lock that tells whether the program runs already (a fixed
   // 24-character name of Base64 form, one per program).
   std::u16string instanceName;
-  // The caption a second start looks for, among windows of class "Dialog",
-  // to bring the running program forward.
+  // The title a second start looks for, among windows of class "Dialog",
+  // to bring the running program forward: the main dialog answers to it
+  // (ui::SetInstanceTitle) besides its caption.
   std::u16string instanceTitle;
   int mainDialogTemplate = 0;
   int mainMenuBarTemplate = 0;
-  // The main dialog's caption, a string resource. 0 shows the instance
-  // title, so that a second start finds the running program; a caption
-  // that differs from the title leaves a second start nothing to find.
+  // The main dialog's caption, a string resource; 0 shows the instance
+  // title.
   int mainCaptionString = 0;
   // Makes the main dialog with the menu-bar template given.
   std::function<std::unique_ptr<FullScreenDialog>(int menuBarTemplate)> makeMainDialog;

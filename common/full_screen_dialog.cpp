@@ -34,6 +34,7 @@ bool FullScreenDialog::OnMessage(const ui::Message& m, ui::LResult& result) {
   if (!OnDialogMessage(m, result)) result = 1;
   InitFullScreen(m.window);
   if (!caption_.empty()) m.window.SetText(caption_);
+  if (!instanceTitle_.empty()) ui::SetInstanceTitle(m.window, instanceTitle_);
   return true;
 }
 

@@ -29,6 +29,9 @@ class FullScreenDialog : public ui::Dialog {
   // A caption that replaces the template's once the dialog's own
   // initialisation is done (empty keeps the template's).
   void SetCaption(std::u16string caption) { caption_ = std::move(caption); }
+  // A title a second start of the program finds the dialog by
+  // (ui::SetInstanceTitle), whatever its caption; empty gives none.
+  void SetInstanceTitle(std::u16string title) { instanceTitle_ = std::move(title); }
 
   bool OnMessage(const ui::Message& message, ui::LResult& result) final;
   ui::LResult DefaultHandling(const ui::Message& message) override;
@@ -46,6 +49,7 @@ class FullScreenDialog : public ui::Dialog {
   int menuBarTemplate_;
   ui::Window menuBar_;
   std::u16string caption_;
+  std::u16string instanceTitle_;
 };
 
 // Sizes a dialog to the work area, as the phone's full-screen dialog

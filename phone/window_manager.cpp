@@ -88,7 +88,7 @@ bool WindowManager::Find(Connection& asker, Reader& reader) {
     if (id == asker.id || found || !hub_.Find(id)) continue;
     for (const pr::WindowInfo& w : programs_[id].windows) {
       if (hasClass && !os::EqualsNoCase(className, w.className)) continue;
-      if (hasTitle && title != w.title) continue;
+      if (hasTitle && title != w.title && title != w.instanceTitle) continue;
       found = (static_cast<uint64_t>(id) << 32) | w.id;
       break;
     }

@@ -124,6 +124,7 @@ void AddSoundsResources() {
   resources.AddString(kSearchingString, u"Поиск звуковых файлов.\n\nПожалуйста подождите ...");
   resources.AddString(kStopString, u"Стоп");
   resources.AddString(kExitString, u"Выход");
+  resources.AddString(kCaptionString, u"Звуки");
   common::AddWaitDialogResources(resources);
 
   using ui::MenuItemTemplate;

@@ -14,6 +14,7 @@ inline constexpr int kCancelString = 8;
 inline constexpr int kSearchingString = 9;
 inline constexpr int kStopString = 10;  // the soft keys of the infrared sender
 inline constexpr int kExitString = 11;
+inline constexpr int kCaptionString = 12;  // "Звуки"
 
 // The infrared sender's screen (its template is common::kInfraredSendTemplate).
 inline constexpr int kInfraredMenuBar = 102;

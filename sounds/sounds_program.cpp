@@ -31,9 +31,7 @@ int RunSounds(std::u16string_view commandLine, SoundHandOff handOff) {
   info.instanceTitle = std::u16string(kInstanceTitle);
   info.mainDialogTemplate = kMainDialog;
   info.mainMenuBarTemplate = kMainMenuBar;
-  // The caption stays the instance title, so that a second start finds this
-  // one and brings it forward.
-  info.mainCaptionString = 0;
+  info.mainCaptionString = kCaptionString;
   info.makeMainDialog = [handOff = std::move(handOff)](int menuBar) {
     return std::make_unique<SoundsDialog>(menuBar, handOff);
   };

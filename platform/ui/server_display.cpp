@@ -352,7 +352,7 @@ void ServerDisplay::Present(const gfx::Bitmap& screen) {
   State& state = *state_;
   std::vector<protocol::WindowInfo> windows;
   for (Window w : TopLevelWindows()) {
-    windows.push_back({w.id(), w.ClassName(), w.Text(), w.IsVisible()});
+    windows.push_back({w.id(), w.ClassName(), w.Text(), w.IsVisible(), InstanceTitle(w)});
   }
   bool sendWindows = false;
   {
@@ -360,7 +360,7 @@ void ServerDisplay::Present(const gfx::Bitmap& screen) {
     if (state.closed) return;
     auto same = [](const protocol::WindowInfo& a, const protocol::WindowInfo& b) {
       return a.id == b.id && a.className == b.className && a.title == b.title &&
-             a.visible == b.visible;
+             a.visible == b.visible && a.instanceTitle == b.instanceTitle;
     };
     sendWindows =
         !state.windowsSent || !std::equal(windows.begin(), windows.end(), state.sentWindows.begin(),

@@ -209,6 +209,7 @@ bool ReadWindows(const Packet& message, std::vector<WindowInfo>& windows) {
     const uint8_t visible = reader.U8();
     if (visible > 1 || info.id == 0) return false;
     info.visible = visible == 1;
+    info.instanceTitle = reader.Text();
     windows.push_back(std::move(info));
   }
   if (!reader.Done()) {
@@ -225,6 +226,7 @@ void WriteWindows(Writer& writer, const std::vector<WindowInfo>& windows) {
     writer.Text(w.className.substr(0, kMaxText));
     writer.Text(w.title.substr(0, kMaxText));
     writer.U8(w.visible ? 1 : 0);
+    writer.Text(w.instanceTitle.substr(0, kMaxText));
   }
 }
 

@@ -41,7 +41,8 @@ inline constexpr const char* kSocketName = "screen.sock";
 enum class Type : uint16_t {
   // Client to server.
   kHello = 1,    // u32 version, u8 role, i32 host process id
-  kWindows = 2,  // u32 count, then per window: u32 id, text class, text title, u8 visible
+  kWindows = 2,  // u32 count, then per window: u32 id, text class, text title, u8 visible,
+                 // text instance title
   kScreen =
       3,  // u32 width, u32 height, width*height u32 pixels (0x00BBGGRR; the top byte is ignored)
   kIdle = 4,       // u64 ping sequence: every UI thread of the program waits
@@ -170,6 +171,7 @@ struct WindowInfo {
   std::u16string className;
   std::u16string title;
   bool visible = false;
+  std::u16string instanceTitle;  // a second title Find matches (may be empty)
 };
 
 // The payload readers for the messages with lists and pictures, shared by

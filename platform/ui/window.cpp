@@ -596,12 +596,25 @@ Window FindWindow(std::optional<std::u16string_view> className,
       WindowRecord* r = system.Find(*it);
       if (!r || r->destroying) continue;
       if (className && !os::EqualsNoCase(*className, r->className)) continue;
-      if (title && *title != r->text) continue;
+      if (title && *title != r->text && *title != r->instanceTitle) continue;
       return Window(r->id);
     }
   }
   // The other programs of the phone, through the display back end.
   return internal::FindForeignWindowHandle(className, title);
+}
+
+bool SetInstanceTitle(Window window, std::u16string_view title) {
+  WindowSystem& system = System();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  WindowRecord* record = system.Find(window.id());
+  if (!record || record->destroyed) return false;
+  record->instanceTitle = std::u16string(title);
+  return true;
+}
+
+std::u16string InstanceTitle(Window window) {
+  return Read(window.id(), std::u16string(), [](const WindowRecord& r) { return r.instanceTitle; });
 }
 
 bool SetForegroundWindow(Window window) {

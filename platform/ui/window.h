@@ -173,10 +173,17 @@ Window CreateWindow(const CreateParams& params);
 
 // Top-level windows of this platform, topmost first.
 std::vector<Window> TopLevelWindows();
-// The top-level window with this class and this exact title; a missing
-// argument matches any.
+// The top-level window with this class and this exact title (its text, or
+// its instance title); a missing argument matches any.
 Window FindWindow(std::optional<std::u16string_view> className,
                   std::optional<std::u16string_view> title);
+// Gives a window a second title that FindWindow matches as well as its
+// text, for any process of the phone. The application frame gives a
+// program's main dialog its instance title, so that a second start of the
+// program finds it whatever caption it shows. False when there is no such
+// window.
+bool SetInstanceTitle(Window window, std::u16string_view title);
+std::u16string InstanceTitle(Window window);
 // Raises the window and makes it active; a window with an open modal run
 // passes that on to the topmost window it owns.
 bool SetForegroundWindow(Window window);

@@ -44,6 +44,8 @@ struct WindowRecord {
   uint32_t id = 0;
   std::u16string className;
   std::u16string text;
+  // A second title FindWindow answers to (SetInstanceTitle).
+  std::u16string instanceTitle;
   uint32_t style = 0;
   uint32_t exStyle = 0;
   gfx::Rect rect;  // in the parent's client area; screen for a top-level window

@@ -73,8 +73,15 @@ TEST_F(ApplicationTest, RunsTheMainDialogAndExitsWithItsEndCode) {
 }
 
 TEST_F(ApplicationTest, ASecondStartBringsTheFirstForwardAndExitsWithZero) {
+  // The main dialog shows a caption of its own and is found by the
+  // program's instance title all the same.
+  info_.mainCaptionString = kCaptionString;
   const int run = driver_.Start([&] { return common::StartApplication(info_, u""); });
   const Window main = driver_.ActiveWindow();
+  EXPECT_EQ(main.Text(), u"Темы");
+  EXPECT_EQ(ui::FindWindow(ui::kDialogClass, u"Theme"), main);
+  EXPECT_EQ(ui::FindWindow(ui::kDialogClass, u"Темы"), main);
+  EXPECT_TRUE(ui::FindWindow(u"Other", u"Theme").IsNull());
   // Something else comes to the front: a window of another class with the
   // same title.
   ui::CreateParams params;

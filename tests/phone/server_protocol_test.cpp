@@ -12,7 +12,7 @@ namespace pr = ui::protocol;
 
 std::vector<uint8_t> WindowsMessage() {
   pr::Writer w(pr::Type::kWindows);
-  pr::WriteWindows(w, {{1, u"Dialog", u"Тема", true}, {2, u"Other", u"", false}});
+  pr::WriteWindows(w, {{1, u"Dialog", u"Тема", true, u"Theme"}, {2, u"Other", u"", false, u""}});
   return w.Finish();
 }
 
@@ -34,6 +34,7 @@ TEST(ServerProtocol, MessagesSplitAnywhereComeOutWhole) {
     ASSERT_TRUE(pr::ReadWindows(packets[1], windows));
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].title, u"Тема");
+    EXPECT_EQ(windows[0].instanceTitle, u"Theme");
     EXPECT_TRUE(windows[0].visible);
     EXPECT_EQ(windows[1].className, u"Other");
     EXPECT_FALSE(windows[1].visible);
@@ -58,12 +59,12 @@ TEST(ServerProtocol, ReadersRefuseWhatDoesNotFitThePayload) {
   pr::Writer tooMany(pr::Type::kWindows);
   tooMany.U32(pr::kMaxWindows + 1);
   pr::Writer trailing(pr::Type::kWindows);
-  pr::WriteWindows(trailing, {{1, u"A", u"B", true}});
+  pr::WriteWindows(trailing, {{1, u"A", u"B", true, u""}});
   trailing.U8(0);
   pr::Writer badFlag(pr::Type::kWindows);
   badFlag.U32(1), badFlag.U32(1), badFlag.Text(u"A"), badFlag.Text(u"B"), badFlag.U8(2);
   pr::Writer nullId(pr::Type::kWindows);
-  pr::WriteWindows(nullId, {{0, u"A", u"B", true}});
+  pr::WriteWindows(nullId, {{0, u"A", u"B", true, u""}});
   for (pr::Writer* w : {&tooMany, &trailing, &badFlag, &nullId}) {
     const std::vector<uint8_t>& bytes = w->Finish();
     pr::Packet p{pr::Type::kWindows, {bytes.begin() + pr::kHeaderSize, bytes.end()}};

@@ -555,10 +555,10 @@ TEST_F(SoundsDialogTest, PlayOpensTheFocusedRowsFileWithItsPlayer) {
   EXPECT_FALSE(os::CurrentSoundState().playing);
 }
 
-TEST_F(SoundsDialogTest, TheProgramShowsItsInstanceTitleAndEndsWithTwo) {
+TEST_F(SoundsDialogTest, TheProgramShowsItsCaptionIsFoundByItsInstanceTitleAndEndsWithTwo) {
   WriteWindowsFiles();
   run_ = driver_.Start([] { return RunSounds(u""); });
-  EXPECT_EQ(driver_.Caption(), kInstanceTitle);
+  EXPECT_EQ(driver_.Caption(), u"Звуки");
   EXPECT_EQ(ui::FindWindow(ui::kDialogClass, kInstanceTitle), driver_.ActiveWindow());
   driver_.Press(ui::VK_TBACK);
   EXPECT_EQ(driver_.Finish(run_), 2);
