@@ -2,9 +2,15 @@
 // nearest phone. A worker thread does the whole exchange with the phone's
 // OBEX service — discovery for six seconds, connect, a put in chunks of 256
 // bytes — and reports every step in the dialog's status line and progress
-// bar. The two threads meet only through window messages and the cancel
-// event; the dialog stays open, showing the outcome, until the user closes
-// it.
+// bar. Every exchange ends with one outcome in the status line; the dialog
+// stays open, showing it, until the user closes it.
+//
+// The two threads meet only through posted messages and the stop signals:
+// the worker never waits for the dialog's thread, and the dialog never
+// waits for the network. Stop and Exit act at once — they set the cancel
+// event and the OBEX service's stop signal, which cut every wait of the
+// worker short — and what the worker uses is shared with it, so it may
+// outlive the dialog by the moment it takes to notice.
 //
 // The dialog comes from template 114 of the program's resources (its
 // controls below); each program gives its own menu bar and stop command.
@@ -32,8 +38,11 @@ inline constexpr int kInfraredFileLabel = 1008;
 inline constexpr int kInfraredSizeLabel = 1009;
 
 // Posted by the worker to the dialog: the exchange begins (after the
-// worker's first half second), and the worker has ended.
+// worker's first half second), the status or size texts or the progress
+// changed (wParam the new position), and the worker has ended.
 inline constexpr uint32_t UM_INFRARED_BEGUN = ui::WM_USER + 140;
+inline constexpr uint32_t UM_INFRARED_TEXTS = ui::WM_USER + 141;
+inline constexpr uint32_t UM_INFRARED_PROGRESS = ui::WM_USER + 142;
 inline constexpr uint32_t UM_INFRARED_ENDED = ui::WM_USER + 143;
 
 // Bytes per put; also the unit of progress updates.
@@ -57,7 +66,7 @@ inline constexpr InfraredSendStyle kThemesInfraredStyle{40014, 3, false};
 class InfraredSendDialog : public FullScreenDialog {
  public:
   InfraredSendDialog(std::u16string_view path, const InfraredSendStyle& style);
-  // Stops a worker still running and waits for it.
+  // Stops a worker still running; it ends on its own moments later.
   ~InfraredSendDialog() override;
 
   // Runs template 114 modally over the active window.
@@ -79,11 +88,12 @@ class InfraredSendDialog : public FullScreenDialog {
  private:
   void StopWorker();
 
+  void ShowTexts();
+
   std::u16string path_;
   InfraredSendStyle style_;
   std::shared_ptr<Exchange> exchange_;
   os::Thread worker_;
-  bool closing_ = false;
   gfx::Font labelFont_;
   gfx::Font pathFont_;
 };

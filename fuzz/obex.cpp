@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <thread>
 
 #include "platform/os/obex.h"
 
@@ -43,15 +44,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       os::EncodeObexPacket(packet, os::kObexPacketCap, again);
     }
   }
-  // Bounded so that the session's answers never fill the socket's buffer.
   if (size > 32 * 1024) return 0;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
-  os::ObexConnection sender(fds[0]);
-  sender.SendBytes(bytes);
-  shutdown(fds[0], SHUT_WR);
-  os::ObexConnection receiver(fds[1]);
-  Sink sink;
-  os::ServeObexSession(receiver, sink, 1000);  // all there already: never waited for
+  // The sender writes its bytes and reads every answer, as a sender that
+  // keeps up does: the session never waits for room to answer, so its
+  // deadlines are never reached.
+  std::thread sender([fd = fds[0], bytes] {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t sent = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (sent <= 0) break;
+      done += static_cast<size_t>(sent);
+    }
+    shutdown(fd, SHUT_WR);
+    uint8_t answers[4096];
+    while (read(fd, answers, sizeof answers) > 0) {
+    }
+    close(fd);
+  });
+  {
+    os::ObexConnection receiver(fds[1]);
+    Sink sink;
+    os::ServeObexSession(receiver, sink, 1000);
+  }  // closing the receiver ends the sender's reading
+  sender.join();
   return 0;
 }

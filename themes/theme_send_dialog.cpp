@@ -4,23 +4,25 @@
 
 namespace themes {
 
-namespace {
-
-constexpr int kTexts[] = {common::kInfraredCaptionLine, common::kInfraredFileLabel,
-                          common::kInfraredPath,        common::kInfraredSizeLabel,
-                          common::kInfraredSize,        common::kInfraredStatus};
-
-}  // namespace
-
 ThemeSendDialog::ThemeSendDialog(std::u16string_view packagePath)
     : InfraredSendDialog(packagePath, common::kThemesInfraredStyle),
-      captionFont_(16, gfx::kFontWeightBold) {}
+      labels_{TransparentLabel({16, true}), TransparentLabel(), TransparentLabel(),
+              TransparentLabel(),           TransparentLabel(), TransparentLabel()} {}
+
+const TransparentLabel* ThemeSendDialog::Label(int id) const {
+  for (size_t i = 0; i < kTexts.size(); ++i) {
+    if (kTexts[i] == id) return &labels_[i];
+  }
+  return nullptr;
+}
 
 bool ThemeSendDialog::OnDialogMessage(const ui::Message& m, ui::LResult& result) {
   const bool handled = InfraredSendDialog::OnDialogMessage(m, result);
   if (m.id == ui::WM_INITDIALOG) {
-    Item(common::kInfraredCaptionLine)
-        .Send(ui::WM_SETFONT, reinterpret_cast<ui::WParam>(&captionFont_), 1);
+    for (size_t i = 0; i < kTexts.size(); ++i) {
+      labels_[i].Attach(Item(kTexts[i]));
+      labels_[i].SetTransparent(true);
+    }
   }
   return handled;
 }

@@ -42,6 +42,8 @@ class BeamReceiver : public os::ObexPutHandler {
   uint8_t Body(std::span<const uint8_t> data) override;
   uint8_t EndPut() override;
   void AbortPut() override;
+  // One beam per start: a broken one ends the session at once.
+  bool EndsWithBrokenPut() const override { return true; }
 
  private:
   void DropPartial();

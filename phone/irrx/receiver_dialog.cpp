@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "phone/installer/installer_command.h"
 #include "phone/irrx/beam_receiver.h"
 #include "platform/os/clock.h"
 #include "platform/os/obex.h"
@@ -18,25 +19,56 @@ struct ReceiverDialog::State {
   ui::Window dialog;
   std::atomic<bool> stop{false};
   std::atomic<bool> ended{false};
+  // Cuts the worker's waits short when the user goes back.
+  std::shared_ptr<os::ObexCancel> cancel = os::ObexCancel::Create();
   bool listening = false;
   std::u16string received;  // written by the worker before it ends
+  std::u16string failure;   // why a beam that began came to nothing
   std::unique_ptr<BeamReceiver> receiver;
+
+  void Stop() {
+    stop = true;
+    if (receiver) receiver->Stop();
+    if (cancel) cancel->Set();
+  }
 };
 
 namespace {
 
 constexpr uintptr_t kEndTimer = 1;
 
+// The failure line for a beam that began and came to nothing.
+std::u16string BrokenBeamText(const os::ObexSessionResult& session) {
+  switch (session.failure) {
+    case os::ObexFailure::kNone:
+      return u"Receiving failed: aborted";
+    case os::ObexFailure::kTimedOut:
+      return u"Receiving failed: stalled";
+    case os::ObexFailure::kMalformed:
+      return u"Receiving failed: bad data";
+    case os::ObexFailure::kCancelled:
+      return u"Cancelled";
+    default:
+      return u"Receiving failed: sender lost";
+  }
+}
+
 uint32_t Listen(std::shared_ptr<ReceiverDialog::State> state) {
   const ui::Window dialog = state->dialog;
   os::ObexListener listener = os::ObexListener::Listen();
-  state->listening = listener.valid();
+  state->listening = listener.valid() && state->cancel;
   const int64_t deadline = os::DeadlineAfter(kListenMs);
-  while (listener.valid() && !state->stop && os::NowMs() < deadline) {
-    os::ObexConnection sender = listener.Accept(100);
+  while (state->listening && !state->stop && os::NowMs() < deadline) {
+    os::ObexConnection sender = listener.Accept(100, state->cancel);
     if (!sender.valid()) continue;
-    os::ServeObexSession(sender, *state->receiver);
+    const os::ObexSessionResult session = os::ServeObexSession(sender, *state->receiver);
     if (!state->receiver->received().empty()) break;
+    // A sender that only looked (discovery) or was refused before its first
+    // byte leaves us listening; a beam that began and broke ends the screen.
+    if (session.putBroken) {
+      state->failure = BrokenBeamText(session);
+      break;
+    }
   }
   state->received = state->receiver->received();
   state->ended = true;
@@ -44,7 +76,27 @@ uint32_t Listen(std::shared_ptr<ReceiverDialog::State> state) {
   return 0;
 }
 
+bool IsPackage(std::u16string_view file) {
+  const std::u16string_view extension = os::FileExtension(file);
+  return os::EqualsNoCase(extension, u".cab") || os::EqualsNoCase(extension, u".hme");
+}
+
 }  // namespace
+
+void OpenReceived(const std::u16string& file) {
+  const std::u16string_view extension = os::FileExtension(file);
+  // A program or a shortcut that came by beam is never started from here.
+  if (os::EqualsNoCase(extension, u".exe") || os::EqualsNoCase(extension, u".lnk")) return;
+  if (IsPackage(file)) {
+    // The installer hears where the package came from and asks the user.
+    const std::u16string installer = os::ShellOpenHandler(extension);
+    if (!installer.empty()) os::StartProgram(installer, InstallerCommandLine(file, kFromInfrared));
+    return;
+  }
+  os::ShellOpen(file);
+}
+
+namespace {}  // namespace
 
 void AddReceiverResources() {
   auto& resources = ui::Resources::Program();
@@ -72,7 +124,7 @@ ReceiverDialog::ReceiverDialog()
     : FullScreenDialog(kReceiverMenuBar), state_(std::make_shared<State>()) {}
 
 ReceiverDialog::~ReceiverDialog() {
-  state_->stop = true;
+  state_->Stop();
   if (window().IsValid() && window().IsOnCurrentThread()) window().Destroy();
   if (worker_.valid()) worker_.Wait();
 }
@@ -111,8 +163,7 @@ bool ReceiverDialog::OnDialogMessage(const ui::Message& m, ui::LResult& result) 
         End(endCode_);
       } else {
         closing_ = true;
-        state_->stop = true;
-        if (state_->receiver) state_->receiver->Stop();
+        state_->Stop();
       }
       result = 0;
       return true;
@@ -130,7 +181,10 @@ bool ReceiverDialog::OnDialogMessage(const ui::Message& m, ui::LResult& result) 
         Item(kReceiverStatus).SetText(u"Received");
         Item(kReceiverName).SetText(file);
         // A theme goes on to the package installer, a sound to the player.
-        os::ShellOpen(file);
+        OpenReceived(file);
+      } else if (!state_->failure.empty()) {
+        Item(kReceiverStatus).SetText(state_->failure);
+        ui::ProgressBar(Item(kReceiverProgress)).SetPos(0);
       } else {
         Item(kReceiverStatus)
             .SetText(!state_->listening ? u"Infrared is not available" : u"Nothing received");

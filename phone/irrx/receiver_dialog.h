@@ -33,6 +33,11 @@ inline constexpr uint32_t UM_RECEIVER_ENDED = ui::WM_USER + 2;
 // The dialog's template, menu bar and string.
 void AddReceiverResources();
 
+// Opens a file that arrived: a document with its handler, a package with
+// the installer told that it came by infrared (so that it asks first);
+// programs and shortcuts are left alone.
+void OpenReceived(const std::u16string& file);
+
 class ReceiverDialog : public common::FullScreenDialog {
  public:
   ReceiverDialog();

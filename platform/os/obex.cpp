@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,22 +63,54 @@ std::string PhoneTag() {
   return tag;
 }
 
-// Reads exactly `size` bytes before `deadline` (real ms).
-bool ReadFully(int fd, uint8_t* data, size_t size, int64_t deadline) {
+enum class Ready { kYes, kTimedOut, kCancelled, kError };
+
+// Waits until `fd` is ready for `events`, the real-time `deadline` passes or
+// `cancel` is set.
+Ready WaitReady(int fd, short events, int64_t deadline, const ObexCancel* cancel) {
+  while (true) {
+    if (cancel && cancel->IsSet()) return Ready::kCancelled;
+    const int64_t left = deadline - RealNowMs();
+    if (left <= 0) return Ready::kTimedOut;
+    pollfd entries[2] = {{fd, events, 0}, {cancel ? cancel->fd() : -1, POLLIN, 0}};
+    const int ready =
+        poll(entries, cancel ? 2 : 1, static_cast<int>(std::min<int64_t>(left, 60'000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Ready::kError;
+    if (cancel && cancel->IsSet()) return Ready::kCancelled;
+    if (ready > 0 && entries[0].revents != 0) return Ready::kYes;
+  }
+}
+
+ObexFailure FailureOf(Ready ready) {
+  switch (ready) {
+    case Ready::kTimedOut:
+      return ObexFailure::kTimedOut;
+    case Ready::kCancelled:
+      return ObexFailure::kCancelled;
+    default:
+      return ObexFailure::kClosed;
+  }
+}
+
+// Reads exactly `size` bytes before `deadline` (real ms); kNone on success.
+ObexFailure ReadFully(int fd, uint8_t* data, size_t size, int64_t deadline,
+                      const ObexCancel* cancel) {
   size_t done = 0;
   while (done < size) {
-    const int64_t left = deadline - RealNowMs();
-    if (left <= 0) return false;
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = poll(&entry, 1, static_cast<int>(std::min<int64_t>(left, 1'000'000)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    const Ready ready = WaitReady(fd, POLLIN, deadline, cancel);
+    if (ready != Ready::kYes) return FailureOf(ready);
     const ssize_t got = read(fd, data + done, size - done);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return false;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (got <= 0) return ObexFailure::kClosed;
     done += static_cast<size_t>(got);
   }
-  return true;
+  return ObexFailure::kNone;
+}
+
+void MakeNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 ObexPacket Request(uint8_t code) {
@@ -101,14 +134,44 @@ std::string InfraredFolder() {
   return FolderIsPrivate(folder) ? folder : std::string();
 }
 
+// ObexCancel
+
+std::shared_ptr<ObexCancel> ObexCancel::Create() {
+  const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) return nullptr;
+  return std::shared_ptr<ObexCancel>(new ObexCancel(fd));
+}
+
+ObexCancel::~ObexCancel() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ObexCancel::Set() {
+  if (set_.exchange(true)) return;
+  const uint64_t one = 1;
+  // A full counter is already readable: nothing is lost if this fails.
+  [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof one);
+}
+
+bool ObexCancel::IsSet() const {
+  return set_.load();
+}
+
 // ObexConnection
 
 ObexConnection::~ObexConnection() {
   Close();
 }
 
+ObexConnection::ObexConnection(int fd) : fd_(fd) {
+  if (fd_ >= 0) MakeNonBlocking(fd_);
+}
+
 ObexConnection::ObexConnection(ObexConnection&& other) noexcept
-    : fd_(other.fd_), sendLimit_(other.sendLimit_) {
+    : fd_(other.fd_),
+      sendLimit_(other.sendLimit_),
+      cancel_(std::move(other.cancel_)),
+      lastFailure_(other.lastFailure_) {
   other.fd_ = -1;
 }
 
@@ -117,21 +180,47 @@ ObexConnection& ObexConnection::operator=(ObexConnection&& other) noexcept {
     Close();
     fd_ = other.fd_;
     sendLimit_ = other.sendLimit_;
+    cancel_ = std::move(other.cancel_);
+    lastFailure_ = other.lastFailure_;
     other.fd_ = -1;
   }
   return *this;
 }
 
-ObexConnection ObexConnection::Open(const std::string& address) {
+ObexConnection ObexConnection::Open(const std::string& address, int timeoutMs,
+                                    std::shared_ptr<ObexCancel> cancel) {
   sockaddr_un where;
   if (!FillAddress(address, where)) return {};
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return {};
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+  // A receiver whose queue of waiting senders is full answers EAGAIN: try
+  // again until the deadline, as a blocking connect would have waited.
+  const int64_t deadline = RealNowMs() + std::max(timeoutMs, 0);
+  while (connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINPROGRESS) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      if (WaitReady(fd, POLLOUT, deadline, cancel.get()) == Ready::kYes &&
+          getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
+        break;
+      }
+    } else if (errno == EAGAIN) {
+      const int64_t pause = std::min<int64_t>(RealNowMs() + 20, deadline);
+      if (cancel && cancel->IsSet()) {
+        close(fd);
+        return {};
+      }
+      pollfd entry{cancel ? cancel->fd() : -1, POLLIN, 0};
+      poll(&entry, cancel ? 1 : 0, static_cast<int>(std::max<int64_t>(pause - RealNowMs(), 0)));
+      if (RealNowMs() < deadline) continue;
+    }
     close(fd);
     return {};
   }
-  return ObexConnection(fd);
+  ObexConnection connection(fd);
+  connection.SetCancel(std::move(cancel));
+  return connection;
 }
 
 void ObexConnection::Close() {
@@ -139,49 +228,83 @@ void ObexConnection::Close() {
   fd_ = -1;
 }
 
-bool ObexConnection::SendBytes(std::span<const uint8_t> bytes) {
-  if (fd_ < 0) return false;
+bool ObexConnection::Fail(ObexFailure failure) {
+  lastFailure_ = failure;
+  Close();
+  return false;
+}
+
+bool ObexConnection::SendBytes(std::span<const uint8_t> bytes, int timeoutMs) {
+  if (fd_ < 0) return Fail(ObexFailure::kClosed);
+  const int64_t deadline = RealNowMs() + std::max(timeoutMs, 0);
   size_t done = 0;
   while (done < bytes.size()) {
+    const Ready ready = WaitReady(fd_, POLLOUT, deadline, cancel_.get());
+    if (ready != Ready::kYes) return Fail(FailureOf(ready));
     const ssize_t sent = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (sent <= 0) return Fail(ObexFailure::kClosed);
     done += static_cast<size_t>(sent);
   }
   return true;
 }
 
-bool ObexConnection::Send(const ObexPacket& packet) {
+bool ObexConnection::Send(const ObexPacket& packet, int timeoutMs) {
   std::vector<uint8_t> bytes;
-  if (!EncodeObexPacket(packet, sendLimit_, bytes)) return false;
-  return SendBytes(bytes);
+  if (!EncodeObexPacket(packet, sendLimit_, bytes)) {
+    lastFailure_ = ObexFailure::kMalformed;
+    return false;
+  }
+  return SendBytes(bytes, timeoutMs);
+}
+
+bool ObexConnection::SendNow(const ObexPacket& packet) {
+  std::vector<uint8_t> bytes;
+  if (fd_ < 0 || !EncodeObexPacket(packet, sendLimit_, bytes)) return false;
+  const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return sent == static_cast<ssize_t>(bytes.size());
 }
 
 bool ObexConnection::Receive(ObexPacket& packet, bool connectResponse, int timeoutMs) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return Fail(ObexFailure::kClosed);
   const int64_t deadline = RealNowMs() + std::max(timeoutMs, 0);
   std::vector<uint8_t> bytes(3);
-  bool ok = ReadFully(fd_, bytes.data(), 3, deadline);
-  const size_t length = ok ? ObexDeclaredLength(bytes) : 0;
-  ok = ok && length >= 3 && length <= kObexPacketCap;
-  if (ok) {
-    bytes.resize(length);
-    ok = ReadFully(fd_, bytes.data() + 3, length - 3, deadline);
-  }
+  ObexFailure failure = ReadFully(fd_, bytes.data(), 3, deadline, cancel_.get());
+  if (failure != ObexFailure::kNone) return Fail(failure);
+  const size_t length = ObexDeclaredLength(bytes);
+  if (length < 3 || length > kObexPacketCap) return Fail(ObexFailure::kMalformed);
+  bytes.resize(length);
+  failure = ReadFully(fd_, bytes.data() + 3, length - 3, deadline, cancel_.get());
+  if (failure != ObexFailure::kNone) return Fail(failure);
   // A Connect request carries its fields as the answer to one does.
-  ok = ok &&
-       ParseObexPacket(bytes, connectResponse || bytes[0] == kObexConnect, kObexPacketCap, packet);
-  if (!ok) Close();
-  return ok;
+  if (!ParseObexPacket(bytes, connectResponse || bytes[0] == kObexConnect, kObexPacketCap,
+                       packet)) {
+    return Fail(ObexFailure::kMalformed);
+  }
+  lastFailure_ = ObexFailure::kNone;
+  return true;
 }
 
 bool ObexConnection::Exchange(const ObexPacket& request, ObexPacket& response, int timeoutMs) {
-  return Send(request) && Receive(response, request.code == kObexConnect, timeoutMs);
+  return Send(request, timeoutMs) && Receive(response, request.code == kObexConnect, timeoutMs);
 }
 
 // ObexService
 
+ObexService::ObexService() : cancel_(ObexCancel::Create()) {}
+
+std::unique_ptr<ObexService> ObexService::Create() {
+  auto service = std::make_unique<ObexService>();
+  if (!service->cancel_) return nullptr;
+  return service;
+}
+
+void ObexService::Cancel() {
+  if (cancel_) cancel_->Set();
+}
+
 bool ObexService::Initialize() {
+  if (!cancel_) return false;
   folder_ = InfraredFolder();
   initialized_ = !folder_.empty();
   return initialized_;
@@ -218,7 +341,7 @@ bool ObexService::EnumDevices(std::vector<ObexDevice>& devices) const {
       continue;
     }
     // A receiver that ended without removing its socket answers nobody.
-    if (!ObexConnection::Open(path).valid()) continue;
+    if (!ObexConnection::Open(path, 200, cancel_).valid()) continue;
     devices.push_back({path, name});
   }
   return true;
@@ -235,16 +358,29 @@ ObexClient::~ObexClient() {
   Disconnect();
 }
 
-bool ObexClient::Connect(const ObexDevice& device, int timeoutMs) {
+bool ObexClient::Connect(const ObexDevice& device, int timeoutMs,
+                         std::shared_ptr<ObexCancel> cancel) {
   Disconnect();
-  auto connection = std::make_shared<ObexConnection>(ObexConnection::Open(device.address));
-  if (!connection->valid()) return false;
+  cancel_ = cancel;
+  lastFailure_ = ObexFailure::kNone;
+  auto connection = std::make_shared<ObexConnection>(
+      ObexConnection::Open(device.address, timeoutMs, std::move(cancel)));
+  if (!connection->valid()) {
+    lastFailure_ = cancel_ && cancel_->IsSet() ? ObexFailure::kCancelled : ObexFailure::kClosed;
+    return false;
+  }
   ObexPacket request = Request(kObexConnect);
   request.hasConnectFields = true;
   request.maxPacket = static_cast<uint16_t>(kObexPacketCap);
   ObexPacket response;
-  if (!connection->Exchange(request, response, timeoutMs)) return false;
-  if (response.code != kObexSuccess || response.maxPacket < kObexMinPacket) return false;
+  if (!connection->Exchange(request, response, timeoutMs)) {
+    lastFailure_ = connection->lastFailure();
+    return false;
+  }
+  if (response.code != kObexSuccess || response.maxPacket < kObexMinPacket) {
+    lastFailure_ = ObexFailure::kMalformed;
+    return false;
+  }
   connection->SetSendLimit(std::min<size_t>(response.maxPacket, kObexPacketCap));
   connection_ = std::move(connection);
   timeoutMs_ = timeoutMs;
@@ -265,7 +401,10 @@ ObexPutStream ObexClient::Put(std::u16string_view name, int64_t length) {
     request.headers.push_back(ObexValueHeader(kObexHeaderLength, static_cast<uint32_t>(length)));
   }
   ObexPacket response;
-  if (!connection_->Exchange(request, response, timeoutMs_)) return stream;
+  if (!connection_->Exchange(request, response, timeoutMs_)) {
+    lastFailure_ = connection_->lastFailure();
+    return stream;
+  }
   stream.lastResponse_ = response.code;
   if (response.code != kObexContinue) return stream;
   stream.connection_ = connection_;
@@ -277,7 +416,7 @@ ObexPutStream ObexClient::Put(std::u16string_view name, int64_t length) {
 bool ObexClient::Disconnect() {
   if (!connection_) return false;
   bool ok = false;
-  if (connection_->valid()) {
+  if (connection_->valid() && !(cancel_ && cancel_->IsSet())) {
     ObexPacket response;
     ok = connection_->Exchange(Request(kObexDisconnect), response, timeoutMs_) &&
          response.code == kObexSuccess;
@@ -354,6 +493,12 @@ bool ObexPutStream::Finish() {
 bool ObexPutStream::Abort() {
   if (!valid()) return false;
   open_ = false;
+  // Stopping: the receiver hears the Abort (or the socket closing) at once.
+  if (connection_->lastFailure() == ObexFailure::kCancelled) {
+    connection_->SendNow(Request(kObexAbort));
+    connection_->Close();
+    return false;
+  }
   ObexPacket response;
   return connection_->Exchange(Request(kObexAbort), response, timeoutMs_) &&
          response.code == kObexSuccess;
@@ -390,7 +535,7 @@ ObexListener ObexListener::Listen() {
   const std::string path = folder + "/" + tag + "-" + std::to_string(getpid());
   sockaddr_un where;
   if (!FillAddress(path, where)) return listener;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return listener;
   unlink(path.c_str());  // left by an earlier process of the same id
   if (bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 ||
@@ -404,17 +549,17 @@ ObexListener ObexListener::Listen() {
   return listener;
 }
 
-ObexConnection ObexListener::Accept(int timeoutMs) {
+ObexConnection ObexListener::Accept(int timeoutMs, std::shared_ptr<ObexCancel> cancel) {
   if (fd_ < 0) return {};
   const int64_t deadline = RealNowMs() + std::max(timeoutMs, 0);
   while (true) {
-    const int64_t left = deadline - RealNowMs();
-    pollfd entry{fd_, POLLIN, 0};
-    const int ready = poll(&entry, 1, static_cast<int>(std::max<int64_t>(left, 0)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return {};
-    const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) return ObexConnection(fd);
+    if (WaitReady(fd_, POLLIN, deadline, cancel.get()) != Ready::kYes) return {};
+    const int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      ObexConnection connection(fd);
+      connection.SetCancel(std::move(cancel));
+      return connection;
+    }
     if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) return {};
   }
 }
@@ -432,10 +577,10 @@ void ObexListener::Close() {
 
 namespace {
 
-bool Answer(ObexConnection& connection, uint8_t code) {
+bool Answer(ObexConnection& connection, uint8_t code, int timeoutMs) {
   ObexPacket response;
   response.code = code;
-  return connection.Send(response);
+  return connection.Send(response, timeoutMs);
 }
 
 }  // namespace
@@ -445,20 +590,29 @@ ObexSessionResult ServeObexSession(ObexConnection& connection, ObexPutHandler& h
   ObexSessionResult result;
   bool connected = false, inPut = false, sawBody = false;
   auto endPut = [&] {
-    if (inPut) handler.AbortPut();
+    if (inPut) {
+      handler.AbortPut();
+      result.putBroken = true;
+    }
     inPut = false;
   };
+  // The connection failed: say why and let go of the put.
+  auto lost = [&] {
+    result.failure = connection.lastFailure();
+    if (result.failure == ObexFailure::kNone) result.failure = ObexFailure::kClosed;
+    endPut();
+    return result;
+  };
+  auto answer = [&](uint8_t code) { return Answer(connection, code, timeoutMs); };
   while (true) {
     ObexPacket request;
-    if (!connection.Receive(request, false, timeoutMs)) {
-      endPut();
-      return result;
-    }
+    if (!connection.Receive(request, false, timeoutMs)) return lost();
     const uint8_t code = request.code;
     if (code == kObexConnect) {
       if (request.maxPacket < kObexMinPacket) {
-        Answer(connection, kObexBadRequest);
+        answer(kObexBadRequest);
         endPut();
+        result.failure = ObexFailure::kMalformed;
         return result;
       }
       endPut();
@@ -467,75 +621,71 @@ ObexSessionResult ServeObexSession(ObexConnection& connection, ObexPutHandler& h
       response.code = kObexSuccess;
       response.hasConnectFields = true;
       response.maxPacket = static_cast<uint16_t>(kObexPacketCap);
-      if (!connection.Send(response)) return result;
+      if (!connection.Send(response, timeoutMs)) return lost();
       connected = true;
       continue;
     }
     if (code == kObexDisconnect) {
       endPut();
-      Answer(connection, kObexSuccess);
+      answer(kObexSuccess);
       result.disconnected = true;
       return result;
     }
     if (code == kObexAbort) {
       endPut();
-      if (!Answer(connection, kObexSuccess)) return result;
+      if (!answer(kObexSuccess)) return lost();
+      if (result.putBroken && handler.EndsWithBrokenPut()) return result;
       continue;
     }
     if (code != kObexPut && code != kObexPutFinal) {
-      if (!Answer(connection, kObexNotImplemented)) {
-        endPut();
-        return result;
-      }
+      if (!answer(kObexNotImplemented)) return lost();
       continue;
     }
     if (!connected) {
-      if (!Answer(connection, kObexForbidden)) return result;
+      if (!answer(kObexForbidden)) return lost();
       continue;
     }
-    uint8_t answer = kObexContinue;
+    uint8_t reply = kObexContinue;
     if (!inPut) {
       const ObexHeader* name = request.Find(kObexHeaderName);
       const ObexHeader* length = request.Find(kObexHeaderLength);
       if (!name) {
-        answer = kObexBadRequest;
+        reply = kObexBadRequest;
       } else if (!IsValidPhoneName(name->text) || name->text.size() > kMaxPath) {
-        answer = kObexForbidden;
+        reply = kObexForbidden;
       } else {
-        answer = handler.BeginPut(name->text, length ? static_cast<int64_t>(length->value) : -1);
-        if (answer == kObexContinue) {
+        reply = handler.BeginPut(name->text, length ? static_cast<int64_t>(length->value) : -1);
+        if (reply == kObexContinue) {
           inPut = true;
           sawBody = false;
-        } else if (answer == kObexSuccess) {
-          answer = kObexInternalError;  // a refusal must say why
+        } else if (reply == kObexSuccess) {
+          reply = kObexInternalError;  // a refusal must say why
         }
       }
       if (!inPut) {
-        if (!Answer(connection, answer)) return result;
+        if (!answer(reply)) return lost();
         continue;
       }
     }
     for (const ObexHeader& header : request.headers) {
-      if (answer != kObexContinue) break;
+      if (reply != kObexContinue) break;
       if (header.id != kObexHeaderBody && header.id != kObexHeaderEndOfBody) continue;
       sawBody = true;
-      if (!header.bytes.empty()) answer = handler.Body(header.bytes);
+      if (!header.bytes.empty()) reply = handler.Body(header.bytes);
     }
-    if (answer == kObexContinue && code == kObexPutFinal) {
+    if (reply == kObexContinue && code == kObexPutFinal) {
       // A final put that never carried a body asks to delete the object.
       if (!sawBody) {
-        answer = kObexNotImplemented;
+        reply = kObexNotImplemented;
       } else {
-        answer = handler.EndPut();
+        reply = handler.EndPut();
         inPut = false;
-        if (answer == kObexSuccess) ++result.puts;
+        if (reply == kObexSuccess) ++result.puts;
       }
     }
-    if (answer != kObexContinue && answer != kObexSuccess) endPut();
-    if (!Answer(connection, answer)) {
-      endPut();
-      return result;
-    }
+    if (reply != kObexContinue && reply != kObexSuccess) endPut();
+    if (!answer(reply)) return lost();
+    if (result.putBroken && handler.EndsWithBrokenPut()) return result;
   }
 }
 

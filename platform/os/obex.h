@@ -14,9 +14,12 @@
 //           which answers one sender and hands each put to an ObexPutHandler.
 //
 // Socket waits are in real time, not on the phone's clock: the peer is
-// another process that a manual clock does not move.
+// another process that a manual clock does not move. Every wait, sending as
+// well as receiving, has a deadline, and every wait also watches an
+// ObexCancel: a user's Stop or Back cuts it short at once, from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,14 +41,45 @@ inline constexpr const char* kInfraredFolderVariable = "STYLEKIT_INFRARED_FOLDER
 // not safe (not a folder, a symbolic link, another owner, open to others).
 std::string InfraredFolder();
 
-// How long a peer may keep us waiting for its next packet.
-inline constexpr int kObexDefaultTimeoutMs = 10'000;
+// How long a peer may keep us waiting for its next packet, or for room to
+// send ours: a peer that stops reading or writing is dropped after this.
+inline constexpr int kObexDefaultTimeoutMs = 5'000;
+
+// Why the last operation on a connection failed.
+enum class ObexFailure {
+  kNone,
+  kTimedOut,   // the peer kept silent, or stopped reading
+  kClosed,     // the peer went away (or the socket broke)
+  kMalformed,  // the peer broke the protocol
+  kCancelled,  // our own side was told to stop
+};
+
+// A stop signal for OBEX waits, settable from any thread; once set it stays
+// set. It is a descriptor so that it wakes a wait on a socket.
+class ObexCancel {
+ public:
+  // Null when no descriptor can be made (the process has run out of them).
+  static std::shared_ptr<ObexCancel> Create();
+  ~ObexCancel();
+  ObexCancel(const ObexCancel&) = delete;
+  ObexCancel& operator=(const ObexCancel&) = delete;
+
+  void Set();
+  bool IsSet() const;
+  int fd() const { return fd_; }
+
+ private:
+  explicit ObexCancel(int fd) : fd_(fd) {}
+  int fd_ = -1;
+  std::atomic<bool> set_{false};
+};
 
 // One socket carrying OBEX packets. Move-only; closed when destroyed.
 class ObexConnection {
  public:
   ObexConnection() = default;
-  explicit ObexConnection(int fd) : fd_(fd) {}
+  // Takes `fd` (made non-blocking: every wait goes through a deadline).
+  explicit ObexConnection(int fd);
   ~ObexConnection();
   ObexConnection(ObexConnection&& other) noexcept;
   ObexConnection& operator=(ObexConnection&& other) noexcept;
@@ -53,15 +87,23 @@ class ObexConnection {
   ObexConnection& operator=(const ObexConnection&) = delete;
 
   bool valid() const { return fd_ >= 0; }
-  // Connects to a receiver's socket; an invalid connection when none listens.
-  static ObexConnection Open(const std::string& address);
+  // Connects to a receiver's socket; an invalid connection when none listens
+  // or it takes no connection within `timeoutMs`.
+  static ObexConnection Open(const std::string& address, int timeoutMs = kObexDefaultTimeoutMs,
+                             std::shared_ptr<ObexCancel> cancel = nullptr);
+
+  // Waits on this connection end early once `cancel` is set.
+  void SetCancel(std::shared_ptr<ObexCancel> cancel) { cancel_ = std::move(cancel); }
+  // Why the last Send or Receive failed.
+  ObexFailure lastFailure() const { return lastFailure_; }
 
   // The largest packet the peer takes (kObexMinPacket until agreed).
   size_t sendLimit() const { return sendLimit_; }
   void SetSendLimit(size_t limit) { sendLimit_ = limit; }
 
-  // False when the packet does not fit the peer's limit or the socket fails.
-  bool Send(const ObexPacket& packet);
+  // False when the packet does not fit the peer's limit, the socket fails,
+  // or the peer takes none of it for `timeoutMs`.
+  bool Send(const ObexPacket& packet, int timeoutMs = kObexDefaultTimeoutMs);
   // One packet within `timeoutMs`; `connectResponse` says it answers a
   // Connect and so carries connection fields (a Connect request is known by
   // its opcode). False on time out, a closed socket or a malformed or
@@ -72,12 +114,20 @@ class ObexConnection {
   bool Exchange(const ObexPacket& request, ObexPacket& response,
                 int timeoutMs = kObexDefaultTimeoutMs);
   // Raw bytes, for tests that play a broken peer.
-  bool SendBytes(std::span<const uint8_t> bytes);
+  bool SendBytes(std::span<const uint8_t> bytes, int timeoutMs = kObexDefaultTimeoutMs);
+  // Sends without waiting for room and whatever the cancel signal says: the
+  // last word (an Abort) of a side that is stopping. False when it did not
+  // all fit at once.
+  bool SendNow(const ObexPacket& packet);
   void Close();
 
  private:
+  bool Fail(ObexFailure failure);
+
   int fd_ = -1;
   size_t sendLimit_ = kObexMinPacket;
+  std::shared_ptr<ObexCancel> cancel_;
+  ObexFailure lastFailure_ = ObexFailure::kNone;
 };
 
 // A receiver found by discovery.
@@ -88,13 +138,20 @@ struct ObexDevice {
 
 class ObexService {
  public:
-  ObexService() = default;
+  ObexService();
   ~ObexService() { Shutdown(); }
   ObexService(const ObexService&) = delete;
   ObexService& operator=(const ObexService&) = delete;
 
+  // A service, or null when it cannot be made (no stop signal for it).
+  static std::unique_ptr<ObexService> Create();
+
   // False when the rendezvous folder cannot be used.
   bool Initialize();
+  // The stop signal of every wait of this service and of the clients
+  // connected through it; Cancel() sets it from any thread.
+  const std::shared_ptr<ObexCancel>& cancel() const { return cancel_; }
+  void Cancel();
   bool initialized() const { return initialized_; }
   // Discovery has nothing to start: listening receivers are there to be
   // seen. The calls are kept for the shape of the exchange.
@@ -107,6 +164,7 @@ class ObexService {
   void Shutdown();
 
  private:
+  std::shared_ptr<ObexCancel> cancel_;
   std::string folder_;
   bool initialized_ = false;
   bool discovering_ = false;
@@ -124,20 +182,26 @@ class ObexClient {
   ObexClient& operator=(ObexClient&&) noexcept = default;
 
   // Opens the device's socket and exchanges Connect, agreeing the packet
-  // size. False when it does not answer with success.
-  bool Connect(const ObexDevice& device, int timeoutMs = kObexDefaultTimeoutMs);
+  // size. False when it does not answer with success. Every later wait of
+  // the session watches `cancel`.
+  bool Connect(const ObexDevice& device, int timeoutMs = kObexDefaultTimeoutMs,
+               std::shared_ptr<ObexCancel> cancel = nullptr);
   bool connected() const;
+  // Why the last exchange failed.
+  ObexFailure lastFailure() const { return lastFailure_; }
   // Starts putting an object named `name`; `length` (when not negative)
   // goes as a Length header. The first packet, with the headers, is sent
   // now: an invalid stream when the device refuses it.
   ObexPutStream Put(std::u16string_view name, int64_t length = -1);
   // Disconnect, then closes the socket; false when it was not answered
-  // with success.
+  // with success. A cancelled session only closes.
   bool Disconnect();
 
  private:
   std::shared_ptr<ObexConnection> connection_;
+  std::shared_ptr<ObexCancel> cancel_;
   int timeoutMs_ = kObexDefaultTimeoutMs;
+  ObexFailure lastFailure_ = ObexFailure::kNone;
 };
 
 // The body of one put. An unfinished stream aborts the put when destroyed.
@@ -154,7 +218,8 @@ class ObexPutStream {
   bool Write(const void* data, size_t size, size_t* taken = nullptr);
   // The final packet with End-of-Body; true when answered Success.
   bool Finish();
-  // Abort; the device drops what it received.
+  // Abort; the device drops what it received. A cancelled stream sends its
+  // Abort without waiting for the answer.
   bool Abort();
   // The response code that ended or refused the put (0 while none).
   uint8_t lastResponse() const { return lastResponse_; }
@@ -183,8 +248,9 @@ class ObexListener {
   static ObexListener Listen();
   bool valid() const { return fd_ >= 0; }
   const std::string& address() const { return address_; }
-  // The next sender within `timeoutMs`; an invalid connection when none came.
-  ObexConnection Accept(int timeoutMs);
+  // The next sender within `timeoutMs`; an invalid connection when none came
+  // or `cancel` was set. The connection's waits watch `cancel` too.
+  ObexConnection Accept(int timeoutMs, std::shared_ptr<ObexCancel> cancel = nullptr);
   void Close();
 
  private:
@@ -207,17 +273,24 @@ class ObexPutHandler {
   virtual uint8_t EndPut() = 0;
   // The put ended unfinished: aborted, refused midway, or the sender went.
   virtual void AbortPut() = 0;
+  // Whether the session ends (once the answer is sent) after a put ended
+  // unfinished, rather than wait for the sender's next request.
+  virtual bool EndsWithBrokenPut() const { return false; }
 };
 
 struct ObexSessionResult {
   int puts = 0;               // puts completed with success
   bool disconnected = false;  // the sender ended with Disconnect
+  bool putBroken = false;     // a put ended unfinished (AbortPut was called)
+  // Why the session ended when the sender did not disconnect.
+  ObexFailure failure = ObexFailure::kNone;
 };
 
 // Answers one sender on `connection` until it disconnects, goes away, is
-// silent for `timeoutMs`, or breaks the protocol (answered Bad Request,
-// then dropped). Requests before Connect are refused, and so are packets
-// larger than we announced.
+// silent (or stops reading our answers) for `timeoutMs`, breaks the protocol
+// (answered Bad Request, then dropped), or the connection's cancel signal
+// is set. Requests before Connect are refused, and so are packets larger
+// than we announced.
 ObexSessionResult ServeObexSession(ObexConnection& connection, ObexPutHandler& handler,
                                    int timeoutMs = kObexDefaultTimeoutMs);
 

@@ -207,6 +207,7 @@ TEST_F(InfraredSendDialogTest, SendsTheFileInChunksOf256AndShowsSizeProgressAndD
       {1536, u"1.50K", {256, 256, 256, 256, 256, 256}},
       {256, u"0.25K", {256}},
       {300, u"0.29K", {256, 44}},
+      {0, u"0.00K", {}},  // an empty object: only the final packet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -234,14 +235,14 @@ TEST_F(InfraredSendDialogTest, SendsTheFileInChunksOf256AndShowsSizeProgressAndD
   }
 }
 
-TEST_F(InfraredSendDialogTest, FailuresBeforeTheTransferEachLeaveTheirText) {
+TEST_F(InfraredSendDialogTest, EveryFailureEndsWithItsOwnText) {
   enum class Setup {
     kNoDevice,
     kUnsafeFolder,
     kFolderLostInDiscovery,
     kRefusedName,
-    kEmptyFile,
-    kMissingFile
+    kMissingFile,
+    kSilentDevice,
   };
   struct Case {
     Setup setup;
@@ -250,19 +251,25 @@ TEST_F(InfraredSendDialogTest, FailuresBeforeTheTransferEachLeaveTheirText) {
   const Case cases[] = {
       {Setup::kNoDevice, u"Not device detect"},
       {Setup::kUnsafeFolder, u"Initialize OBEX failed"},
-      {Setup::kRefusedName, u"Sending file..."},
-      {Setup::kEmptyFile, u"Sending file..."},
-      {Setup::kMissingFile, u"Sending file..."},
+      {Setup::kRefusedName, u"Send file failed."},
+      {Setup::kMissingFile, u"Read file failed"},
       {Setup::kFolderLostInDiscovery, u"Scaning devices failed."},
+      // It takes the connection and never answers: cut off by the time-out.
+      {Setup::kSilentDevice, u"Send file failed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.setup));
-    phone_.WriteHostFile("My Documents/a.hme", c.setup == Setup::kEmptyFile ? "" : Pattern(10));
+    phone_.WriteHostFile("My Documents/a.hme", Pattern(10));
     std::unique_ptr<Receiver> receiver;
-    if (c.setup != Setup::kNoDevice && c.setup != Setup::kUnsafeFolder &&
-        c.setup != Setup::kFolderLostInDiscovery) {
+    os::ObexListener silent;
+    if (c.setup == Setup::kRefusedName || c.setup == Setup::kMissingFile) {
       receiver = std::make_unique<Receiver>(otherPhone_, phone_.root());
       if (c.setup == Setup::kRefusedName) receiver->refuseBegin = os::kObexForbidden;
+    }
+    if (c.setup == Setup::kSilentDevice) {
+      os::SetPhoneRoot(otherPhone_.root());
+      silent = os::ObexListener::Listen();
+      os::SetPhoneRoot(phone_.root());
     }
     if (c.setup == Setup::kUnsafeFolder) {
       ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
@@ -279,8 +286,9 @@ TEST_F(InfraredSendDialogTest, FailuresBeforeTheTransferEachLeaveTheirText) {
     } else {
       ThroughDiscovery();
     }
-    // Whatever else happens, the worker ends and leaves the text standing.
+    // The worker ends, and its last word is the outcome.
     ASSERT_TRUE(WaitFor([&] { return !dialog_->sending(); }));
+    driver_.PumpUntilIdle();
     EXPECT_EQ(Status(), c.status);
     EXPECT_EQ(SizeText(), u"-");
     if (receiver) {
@@ -290,6 +298,25 @@ TEST_F(InfraredSendDialogTest, FailuresBeforeTheTransferEachLeaveTheirText) {
     }
     CloseWithBack();
   }
+}
+
+TEST_F(InfraredSendDialogTest, ExitWhileConnectingToADeviceThatNeverAnswersClosesAtOnce) {
+  phone_.WriteHostFile("My Documents/a.hme", Pattern(10));
+  os::SetPhoneRoot(otherPhone_.root());
+  os::ObexListener silent = os::ObexListener::Listen();  // never accepts
+  os::SetPhoneRoot(phone_.root());
+  ASSERT_TRUE(silent.valid());
+  Open(u"\\My Documents\\a.hme");
+  ThroughDiscovery();
+  ASSERT_TRUE(StatusIs(u"Connecting..."));
+  const auto pressed = std::chrono::steady_clock::now();
+  driver_.Press(ui::VK_TBACK);
+  ASSERT_TRUE(WaitFor([&] { return driver_.Finished(run_); }));
+  // Closed by the stop, not by the connection's time-out running out.
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed,
+            std::chrono::milliseconds(os::kObexDefaultTimeoutMs));
+  EXPECT_EQ(driver_.Finish(run_), ui::IDCANCEL);
+  dialog_.reset();
 }
 
 TEST_F(InfraredSendDialogTest,
@@ -324,21 +351,21 @@ TEST_F(InfraredSendDialogTest, StopOrCloseMidTransferAbortsThePutOnTheOtherPhone
     Open(u"\\My Documents\\a.wav");
     ThroughDiscovery();
     ASSERT_TRUE(receiver.WaitUntilHeld());
+    EXPECT_TRUE(WaitFor([&] { return Progress() == 25; }));  // 512 of 2000 bytes
     EXPECT_EQ(Status(), u"Sending file...");
     EXPECT_EQ(SizeText(), u"1.95K");
-    EXPECT_EQ(Progress(), 25);  // 512 of 2000 bytes
     if (close) {
+      // At once, with the other phone still holding the chunk under way.
       driver_.Press(ui::VK_TBACK);
-      EXPECT_FALSE(driver_.Finished(run_));  // not before the worker lets go
-      receiver.Release();
       ASSERT_TRUE(WaitFor([&] { return driver_.Finished(run_); }));
       EXPECT_EQ(driver_.Finish(run_), ui::IDCANCEL);
       dialog_.reset();
+      receiver.Release();
     } else {
       driver_.Press(ui::VK_TSOFT1);
+      ASSERT_TRUE(StatusIs(u"Cancel"));  // without waiting for the other phone
+      EXPECT_EQ(Progress(), 25);         // the chunk under way was cut short
       receiver.Release();
-      ASSERT_TRUE(StatusIs(u"Cancel"));
-      EXPECT_EQ(Progress(), 38);  // the chunk under way was still sent
       CloseWithBack();
     }
     ASSERT_TRUE(WaitFor([&] { return receiver.aborted == 1; }));

@@ -120,7 +120,8 @@ TEST(InfraredBeamTest, AThemeBeamedToTheOtherPhoneLandsInItsDocumentsAndGoesToIt
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   started = receiving.ReadHostFile("echo_args.txt");
-  EXPECT_EQ(started.substr(0, started.find('\n')), "\\My Documents\\Blue(1).hme");
+  EXPECT_EQ(started.substr(0, started.find('\n')),
+            "-from infrared \"\\My Documents\\Blue(1).hme\"");
   unsetenv(os::kInfraredFolderVariable);
 }
 

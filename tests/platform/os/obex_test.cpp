@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -492,6 +497,107 @@ TEST(ObexClientTest, APeerThatAnswersConnectWrongIsNoDevice) {
     peer.join();
     close(fd);
   }
+}
+
+// A peer that answers Connect and then neither reads nor writes: the
+// receiving side of the session, played by hand.
+class StuckPeer {
+ public:
+  explicit StuckPeer(const std::string& address) {
+    unlink(address.c_str());
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::strncpy(where.sun_path, address.c_str(), sizeof where.sun_path - 1);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    EXPECT_EQ(listen(fd_, 1), 0);
+    thread_ = std::thread([this] {
+      connection_ = os::ObexConnection(accept(fd_, nullptr, nullptr));
+      os::ObexPacket request;
+      if (!connection_.Receive(request, false, 2000)) return;
+      os::ObexPacket answer;
+      answer.code = os::kObexSuccess;
+      answer.hasConnectFields = true;
+      answer.maxPacket = os::kObexPacketCap;
+      connection_.Send(answer);
+      if (!answerPut_ || !connection_.Receive(request, false, 2000)) return;
+      answer = {};
+      answer.code = os::kObexContinue;
+      connection_.Send(answer);
+    });
+  }
+  ~StuckPeer() {
+    thread_.join();
+    close(fd_);
+  }
+  void AnswerPut() { answerPut_ = true; }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> answerPut_{false};
+  os::ObexConnection connection_;
+  std::thread thread_;
+};
+
+TEST(ObexClientTest, APeerThatStopsReadingOrAnsweringIsCutOffAndAStopCutsAnyWaitShort) {
+  testing_support::TempPhone phone;
+  const std::string address = phone.Host("peer.sock");
+  enum class Stop { kTimeOut, kCancel };
+  for (const Stop stop : {Stop::kTimeOut, Stop::kCancel}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    // Writing: the peer takes the put and then reads nothing more, so the
+    // socket fills up.
+    {
+      StuckPeer peer(address);
+      peer.AnswerPut();
+      std::shared_ptr<os::ObexCancel> cancel = os::ObexCancel::Create();
+      ASSERT_TRUE(cancel);
+      os::ObexClient client;
+      ASSERT_TRUE(client.Connect({address, "peer"}, stop == Stop::kTimeOut ? 300 : 60'000, cancel));
+      os::ObexPutStream put = client.Put(u"a.wav");
+      ASSERT_TRUE(put.valid());
+      std::thread stopper;
+      if (stop == Stop::kCancel) {
+        stopper = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          cancel->Set();
+        });
+      }
+      const Bytes chunk = Pattern(4000);
+      bool written = true;
+      for (int i = 0; i < 100'000 && written; ++i) written = put.Write(chunk.data(), chunk.size());
+      EXPECT_FALSE(written);
+      if (stopper.joinable()) stopper.join();
+    }
+    // Reading: the peer never answers the put.
+    {
+      StuckPeer peer(address);
+      std::shared_ptr<os::ObexCancel> cancel = os::ObexCancel::Create();
+      os::ObexClient client;
+      ASSERT_TRUE(client.Connect({address, "peer"}, stop == Stop::kTimeOut ? 300 : 60'000, cancel));
+      if (stop == Stop::kCancel) cancel->Set();
+      EXPECT_FALSE(client.Put(u"a.wav").valid());
+      EXPECT_EQ(client.lastFailure(),
+                stop == Stop::kTimeOut ? os::ObexFailure::kTimedOut : os::ObexFailure::kCancelled);
+    }
+  }
+}
+
+TEST(ObexServiceTest, CreatingTheServiceFailsWhenTheProcessHasNoDescriptorLeft) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit none{0, 0};
+    getrlimit(RLIMIT_NOFILE, &none);
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_NOFILE, &none);
+    _exit(os::ObexService::Create() == nullptr ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(os::ObexService::Create(), nullptr);
 }
 
 }  // namespace
