@@ -27,25 +27,34 @@ bool OnlyDotsAndSpaces(std::u16string_view part) {
 
 }  // namespace
 
-bool RelativeInstallPath(std::u16string_view storedName, std::u16string& relative) {
+NameFault CheckInstallName(std::u16string_view storedName, std::u16string& relative) {
   relative.clear();
-  if (storedName.empty() || storedName.front() == u'\\' || storedName.front() == u'/') return false;
+  if (storedName.empty() || storedName.front() == u'\\' || storedName.front() == u'/')
+    return NameFault::kLeavesFolder;
   std::u16string result;
+  NameFault fault = NameFault::kNone;
   size_t start = 0;
   while (start <= storedName.size()) {
     size_t end = storedName.find_first_of(u"\\/", start);
     if (end == std::u16string_view::npos) end = storedName.size();
     std::u16string_view part = storedName.substr(start, end - start);
-    if (part.empty() || OnlyDotsAndSpaces(part) || part.find(u':') != std::u16string_view::npos ||
-        !os::IsValidPhoneName(part))
-      return false;
+    // Climbing out outweighs a character the phone cannot hold.
+    if (part.empty() || OnlyDotsAndSpaces(part) || part.find(u':') != std::u16string_view::npos)
+      return NameFault::kLeavesFolder;
+    if (!os::IsValidPhoneName(part) || part.find(u'\uFFFD') != std::u16string_view::npos)
+      fault = NameFault::kCannotHold;
     if (!result.empty()) result += u'\\';
     result += part;
     start = end + 1;
   }
-  if (result.size() >= os::kMaxPath) return false;
+  if (fault != NameFault::kNone) return fault;
+  if (result.size() >= os::kMaxPath) return NameFault::kCannotHold;
   relative = std::move(result);
-  return true;
+  return NameFault::kNone;
+}
+
+bool RelativeInstallPath(std::u16string_view storedName, std::u16string& relative) {
+  return CheckInstallName(storedName, relative) == NameFault::kNone;
 }
 
 bool ExpandInstallMacros(std::u16string_view text, std::u16string& expanded) {

@@ -8,11 +8,23 @@
 
 namespace phone {
 
+// What is wrong with a name a package gives.
+enum class NameFault {
+  kNone,
+  // Empty, starting with a separator, naming a drive or a stream (":"), or
+  // with an empty, "." or ".." part (or one made only of dots and spaces,
+  // which other systems read as "..").
+  kLeavesFolder,
+  // A part holds a character the phone cannot hold in a name (\ / * ? " < >
+  // |, control characters, or one the 8-bit name had no letter for), or the
+  // path is too long.
+  kCannotHold,
+};
+
 // A stored name as a path below the installation folder ("bin\tool.dll"):
-// "\" and "/" both separate folders. False for a name that is empty, starts
-// with a separator, names a drive or a stream (":"), has an empty, "." or ".."
-// part (or one made only of dots and spaces, which other systems read as
-// ".."), or a part the phone cannot hold.
+// "\" and "/" both separate folders.
+NameFault CheckInstallName(std::u16string_view storedName, std::u16string& relative);
+// The same, as a yes or no.
 bool RelativeInstallPath(std::u16string_view storedName, std::u16string& relative);
 
 // The installer's folder macros ("%CE19%" the application-data folder,

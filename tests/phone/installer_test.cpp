@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,11 +13,14 @@
 #include "phone/create_phone.h"
 #include "phone/installer/cabinet.h"
 #include "phone/installer/install_names.h"
+#include "phone/installer/installer_command.h"
 #include "phone/installer/setup_script.h"
 #include "platform/os/file.h"
 #include "platform/os/phone_database.h"
 #include "platform/os/phone_root.h"
+#include "platform/os/registry.h"
 #include "platform/os/shell.h"
+#include "platform/os/shortcut.h"
 #include "platform/os/text.h"
 #include "tests/support/temp_phone.h"
 #include "themes/package_writer.h"
@@ -247,38 +251,122 @@ TEST_F(InstallerTest, SetupDocumentsAskingForWhatTheInstallerDoesNotDoAreRefused
            "\"><characteristic type=\"Extract\"><parm name=\"Source\" value=\"" + source +
            "\" /></characteristic></characteristic>";
   };
-  const std::map<std::string, std::string> documents = {
-      {"not xml", "<wap-provisioningdoc><characteristic"},
-      {"another document", "<html/>"},
-      {"unknown characteristic", head + file + tail.substr(0, tail.size() - 22) +
-                                     "<characteristic type=\"Shortcut\"/></wap-provisioningdoc>"},
-      {"registry settings",
-       "<wap-provisioningdoc><characteristic type=\"Registry\"><characteristic "
-       "type=\"HKCU\\Software\"><parm name=\"a\" value=\"b\"/></characteristic>"
-       "</characteristic></wap-provisioningdoc>"},
-      {"folder climbing out", folder("%CE19%\\..\\Windows", file)},
-      {"relative folder", folder("Home", file)},
-      {"unknown macro", folder("%CE99%\\Home", file)},
-      {"open macro", folder("%CE19\\Home", file)},
-      {"destination climbing out", folder("%CE19%\\Home", fileNamed("..\\..\\Windows\\x.exe"))},
-      {"destination rooted", folder("%CE19%\\Home", fileNamed("\\Windows\\x.exe"))},
-      {"missing source", folder("%CE19%\\Home", fileNamed("sky.jpg", "nothere~1.000"))},
-      {"setup as source", folder("%CE19%\\Home", fileNamed("sky.jpg", "_setup.xml"))},
+  auto registry = [](const std::string& inner) {
+    return "<wap-provisioningdoc><characteristic type=\"Registry\">" + inner +
+           "</characteristic></wap-provisioningdoc>";
+  };
+  auto key = [](const std::string& path, const std::string& parms) {
+    return "<characteristic type=\"" + path + "\">" + parms + "</characteristic>";
+  };
+  auto shortcut = [&](const std::string& target) {
+    return folder("%CE11%",
+                  "<characteristic type=\"Tool.lnk\"><characteristic type=\"Shortcut\">"
+                  "<parm name=\"Source\" value=\"" +
+                      target +
+                      "\" translation=\"install\"/></characteristic>"
+                      "</characteristic>");
+  };
+  std::string thousands;
+  for (int i = 0; i < 1001; ++i)
+    thousands += "<parm name=\"v" + std::to_string(i) + "\" value=\"x\"/>";
+  struct Case {
+    const char* what;
+    std::string document;
+    const char* reason;  // a part of the message's reason
+  };
+  const Case cases[] = {
+      {"not xml", "<wap-provisioningdoc><characteristic", "документ установки повреждён"},
+      {"another document", "<html/>", "не wap-provisioningdoc"},
+      {"unknown characteristic",
+       head + file + tail.substr(0, tail.size() - 22) +
+           "<characteristic type=\"Shortcut\"/></wap-provisioningdoc>",
+       "не делает: Shortcut"},
+      {"folder climbing out", folder("%CE19%\\..\\Windows", file), "за пределы телефона"},
+      {"relative folder", folder("Home", file), "за пределы телефона"},
+      {"unknown macro", folder("%CE99%\\Home", file), "неизвестная папка"},
+      {"open macro", folder("%CE19\\Home", file), "неизвестная папка"},
+      {"destination climbing out", folder("%CE19%\\Home", fileNamed("..\\..\\Windows\\x.exe")),
+       "выводит за пределы папки"},
+      {"destination rooted", folder("%CE19%\\Home", fileNamed("\\Windows\\x.exe")),
+       "выводит за пределы папки"},
+      {"destination the phone cannot hold", folder("%CE19%\\Home", fileNamed("a*b.jpg")),
+       "телефон не может хранить"},
+      {"missing source", folder("%CE19%\\Home", fileNamed("sky.jpg", "nothere~1.000")),
+       "нет файла nothere~1.000"},
+      {"setup as source", folder("%CE19%\\Home", fileNamed("sky.jpg", "_setup.xml")),
+       "нет файла _setup.xml"},
       {"copy instead of extract",
        folder("%CE19%\\Home",
               "<characteristic type=\"sky.jpg\"><characteristic type=\"Copy\"/>"
-              "</characteristic>")},
+              "</characteristic>"),
+       "не делает: Copy"},
       {"home names another key",
        "<wap-provisioningdoc><characteristic type=\"Home\"><characteristic "
        "type=\"HKLM\\Comm\"><parm name=\"Scheme\" value=\"x\"/></characteristic>"
-       "</characteristic></wap-provisioningdoc>"},
+       "</characteristic></wap-provisioningdoc>",
+       "Home для другого раздела"},
+      {"registry outside HKCU and HKLM",
+       registry(key("HKCR\\.txt", "<parm name=\"a\" value=\"b\"/>")), "не в HKCU и не в HKLM"},
+      {"registry without a root", registry(key("Software\\Tool", "<parm name=\"a\" value=\"b\"/>")),
+       "не в HKCU и не в HKLM"},
+      {"the platform's own key",
+       registry(
+           key("HKLM\\Software\\Stylekit\\Shell\\Open\\.cab", "<parm name=\"\" value=\"x\"/>")),
+       "принадлежит телефону"},
+      {"the installer's records",
+       registry(key("HKEY_LOCAL_MACHINE\\software\\stylekit\\installer\\files",
+                    "<parm name=\"\\windows\\installer.exe\" value=\"x\"/>")),
+       "принадлежит телефону"},
+      {"a key name too long", registry(key("HKCU\\" + std::string(256, 'k'), "")),
+       "реестр не хранит"},
+      {"an empty key part", registry(key("HKCU\\Software\\\\Tool", "")), "реестр не хранит"},
+      {"a value name too long",
+       registry(key("HKCU\\Software\\Tool",
+                    "<parm name=\"" + std::string(16384, 'n') + "\" value=\"x\"/>")),
+       "длиннее, чем хранит реестр"},
+      {"binary data",
+       registry(
+           key("HKCU\\Software\\Tool", "<parm name=\"a\" value=\"AAEC\" datatype=\"binary\"/>")),
+       "тип значения «binary»"},
+      {"a number past 32 bits",
+       registry(key("HKCU\\Software\\Tool",
+                    "<parm name=\"n\" value=\"4294967296\" datatype=\"integer\"/>")),
+       "не помещается в 32 бита"},
+      {"a number that is no number",
+       registry(
+           key("HKCU\\Software\\Tool", "<parm name=\"n\" value=\"12x\" datatype=\"integer\"/>")),
+       "не помещается в 32 бита"},
+      {"a deletion", registry(key("HKCU\\Software\\Tool", "<noparm name=\"a\"/>")),
+       "не делает: noparm"},
+      {"thousands of values", registry(key("HKCU\\Software\\Tool", thousands)),
+       "больше 1000 значений реестра"},
+      {"a shortcut to a host path", shortcut("/bin/sh"), "за пределы телефона"},
+      {"a shortcut to a drive", shortcut("C:\\Windows\\cmd.exe"), "за пределы телефона"},
+      {"a shortcut climbing out", shortcut("%CE1%\\..\\..\\bin\\sh"), "за пределы телефона"},
+      {"a shortcut with arguments",
+       folder("%CE11%",
+              "<characteristic type=\"Tool.lnk\"><characteristic type=\"Shortcut\">"
+              "<parm name=\"Source\" value=\"%CE1%\\a.exe\"/><parm name=\"Args\" "
+              "value=\"-x\"/></characteristic></characteristic>"),
+       "Shortcut не только с Source"},
   };
-  for (const auto& [what, document] : documents) {
-    SCOPED_TRACE(what);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::set<std::string> before = PhoneFiles(phone_.root());
+    // A valid Registry part first: nothing of it may be written either.
+    std::string document = c.document;
+    const std::string opening = "<wap-provisioningdoc>";
+    if (document.rfind(opening, 0) == 0) {
+      document.insert(opening.size(),
+                      "<characteristic type=\"Registry\">" +
+                          key("HKCU\\Software\\Before", "<parm name=\"a\" value=\"b\"/>") +
+                          "</characteristic>");
+    }
     WriteSetupPackage("My Documents/s.cab", document);
     phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\s.cab");
     EXPECT_FALSE(outcome.installed);
+    EXPECT_NE(outcome.problem.find(os::FromUtf8(c.reason)), std::u16string::npos)
+        << os::ToUtf8(outcome.problem);
     std::set<std::string> after = PhoneFiles(phone_.root());
     after.erase("My Documents/s.cab");
     std::set<std::string> expected = before;
@@ -286,7 +374,272 @@ TEST_F(InstallerTest, SetupDocumentsAskingForWhatTheInstallerDoesNotDoAreRefused
     EXPECT_EQ(after, expected);
     EXPECT_FALSE(fs::exists(phone_.Host("Application Data")));
     EXPECT_EQ(Scheme(), u"");
+    os::RegKey probe;
+    EXPECT_NE(os::RegOpenKey(os::kHkeyCurrentUser, u"Software\\Before", probe), os::kErrorSuccess);
   }
+}
+
+// A program package as a packaging tool makes one: gcab over a folder
+// holding the program and its setup document.
+class ProgramPackageTest : public InstallerTest {
+ protected:
+  std::string Setup(const std::string& numberType) {
+    return "<wap-provisioningdoc>"
+           "<characteristic type=\"Install\"><parm name=\"AppName\" value=\"Tool\"/>"
+           "<parm name=\"NumRegVals\" value=\"0\"/></characteristic>"
+           "<characteristic type=\"FileOperation\">"
+           "<characteristic type=\"%CE1%\\Tool\" translation=\"install\">"
+           "<characteristic type=\"MakeDir\"/>"
+           "<characteristic type=\"tool.exe\" translation=\"install\"><characteristic "
+           "type=\"Extract\"><parm name=\"Source\" value=\"tool~1.000\"/></characteristic>"
+           "</characteristic></characteristic>"
+           "<characteristic type=\"%CE11%\" translation=\"install\">"
+           "<characteristic type=\"Tool.lnk\" translation=\"install\"><characteristic "
+           "type=\"Shortcut\"><parm name=\"Source\" value=\"%CE1%\\Tool\\tool.exe\" "
+           "translation=\"install\"/></characteristic></characteristic></characteristic>"
+           "</characteristic>"
+           "<characteristic type=\"Registry\"><characteristic type=\"HKCU\\Software\\Tool\">"
+           "<parm name=\"Name\" value=\"Мой телефон\" datatype=\"string\"/>"
+           "<parm name=\"Count\" value=\"42\" datatype=\"" +
+           numberType +
+           "\"/>"
+           "<parm name=\"Recent\" value=\"a.txt&#xF000;b.txt\" datatype=\"multiplestring\"/>"
+           "</characteristic></characteristic></wap-provisioningdoc>";
+  }
+  void MakePackage(const std::string& setup) {
+    fs::remove_all(phone_.Host("temp/pkg"));
+    phone_.MakeHostFolder("temp/pkg");
+    phone_.WriteHostFile("temp/pkg/tool~1.000", "#!/bin/sh\ntouch marker\n");
+    std::string bytes;
+    bytes = os::ToCp1251(os::FromUtf8(setup));
+    phone_.WriteHostFile("temp/pkg/_setup.xml", bytes);
+    ASSERT_EQ(RunTool("cd '" + phone_.Host("temp/pkg") + "' && gcab -c -z '" +
+                      phone_.Host("My Documents/Tool.cab") + "' tool~1.000 _setup.xml"),
+              0);
+  }
+  std::set<std::string> Files() {
+    std::set<std::string> files = PhoneFiles(phone_.root());
+    std::erase_if(files, [](const std::string& f) { return f.rfind("temp/", 0) == 0; });
+    files.erase("My Documents/Tool.cab");
+    return files;
+  }
+};
+
+TEST_F(ProgramPackageTest, WritesItsRegistryValuesFilesAndShortcut) {
+  MakePackage(Setup("integer"));
+  phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\Tool.cab");
+  ASSERT_TRUE(outcome.installed) << os::ToUtf8(outcome.problem);
+  EXPECT_EQ(outcome.registryValues, 3);
+  common::RegistryKey key(os::kHkeyCurrentUser, u"Software\\Tool");
+  EXPECT_EQ(key.GetString(u"Name"), u"Мой телефон");
+  EXPECT_EQ(key.GetNumber(u"Count", 0), 42u);
+  std::vector<std::u16string> recent;
+  ASSERT_TRUE(key.GetStringList(u"Recent", recent));
+  EXPECT_EQ(recent, (std::vector<std::u16string>{u"a.txt", u"b.txt"}));
+  os::Shortcut shortcut;
+  ASSERT_TRUE(os::ReadShortcut(u"\\Windows\\Start Menu\\Programs\\Tool.lnk", shortcut));
+  EXPECT_EQ(shortcut.target, u"\\Program Files\\Tool\\tool.exe");
+  EXPECT_EQ(outcome.shortcuts,
+            (std::vector<std::u16string>{u"\\Windows\\Start Menu\\Programs\\Tool.lnk"}));
+  EXPECT_NE(outcome.summary.find(u"\\Program Files\\Tool"), std::u16string::npos);
+
+  // Installed again, it replaces its own values and files, even under
+  // \Windows\.
+  MakePackage(Setup("integer"));
+  outcome = phone::InstallPackage(u"\\My Documents\\Tool.cab");
+  EXPECT_TRUE(outcome.installed) << os::ToUtf8(outcome.problem);
+}
+
+TEST_F(ProgramPackageTest, OneValueThePhoneCannotHoldChangesNothingAtAll) {
+  for (const char* type : {"binary", "boolean", "float"}) {
+    SCOPED_TRACE(type);
+    const std::set<std::string> before = Files();
+    MakePackage(Setup(type));
+    phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\Tool.cab");
+    EXPECT_FALSE(outcome.installed);
+    EXPECT_NE(outcome.problem.find(u"тип значения «" + os::FromUtf8(type) + u"»"),
+              std::u16string::npos)
+        << os::ToUtf8(outcome.problem);
+    EXPECT_EQ(Files(), before);
+    os::RegKey probe;
+    EXPECT_NE(os::RegOpenKey(os::kHkeyCurrentUser, u"Software\\Tool", probe), os::kErrorSuccess);
+  }
+}
+
+TEST_F(InstallerTest, APackageWithoutSetupGetsAStartMenuShortcutToItsOneProgram) {
+  struct Case {
+    std::vector<RawEntry> entries;
+    std::u16string target;  // empty: no shortcut
+  };
+  const Case cases[] = {
+      {{{"bin/game.exe", "exe"}, {"readme.txt", "txt"}}, u"\\Program Files\\Game\\bin\\game.exe"},
+      {{{"readme.txt", "txt"}}, u""},
+      {{{"a.exe", "a"}, {"b.exe", "b"}}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(os::ToUtf8(c.target));
+    fs::remove_all(phone_.Host("Program Files/Game"));
+    fs::remove_all(phone_.Host("Windows/Start Menu"));
+    phone_.WriteHostFile("My Documents/Game.cab", RawCabinet(c.entries));
+    phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\Game.cab");
+    ASSERT_TRUE(outcome.installed) << os::ToUtf8(outcome.problem);
+    // The message says where the files went.
+    EXPECT_NE(outcome.summary.find(u"\\Program Files\\Game"), std::u16string::npos);
+    os::Shortcut shortcut;
+    EXPECT_EQ(os::ReadShortcut(u"\\Windows\\Start Menu\\Game.lnk", shortcut), !c.target.empty());
+    EXPECT_EQ(shortcut.target, c.target);
+    EXPECT_EQ(outcome.summary.find(u"Game.lnk") != std::u16string::npos, !c.target.empty());
+  }
+}
+
+TEST_F(InstallerTest, EachRefusalOfANameSaysItsRealReason) {
+  struct Case {
+    std::string stored;
+    const char16_t* reason;
+  };
+  const Case cases[] = {
+      {"\x98\xE0\xE9\xEB.txt", u"телефон не может хранить"},  // a byte cp1251 has no letter for
+      {"a\\evil?.txt", u"телефон не может хранить"},
+      {"../evil.txt", u"выводит за пределы папки"},
+      {"C:\\evil.txt", u"выводит за пределы папки"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    phone_.WriteHostFile("My Documents/n.cab", RawCabinet({{c.stored, "x"}}));
+    phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\n.cab");
+    EXPECT_FALSE(outcome.installed);
+    EXPECT_NE(outcome.problem.find(c.reason), std::u16string::npos) << os::ToUtf8(outcome.problem);
+  }
+  phone_.WriteHostFile("My Documents/d.cab", "MSCF and nothing more");
+  EXPECT_NE(phone::InstallPackage(u"\\My Documents\\d.cab").problem.find(u"повреждён"),
+            std::u16string::npos);
+}
+
+TEST_F(InstallerTest, ThePhonesOwnFilesAreNeverReplaced) {
+  phone_.WriteHostFile("Windows/installer.exe", "the installer");
+  phone_.WriteHostFile("Windows/notes.txt", "the phone's");
+  phone_.WriteHostFile("Program Files/Stylekit/wallpaper.exe", "the suite's");
+  phone_.WriteHostFile("My Documents/locked.txt", "locked");
+  phone_.WriteHostFile("My Documents/system.txt", "system");
+  ASSERT_TRUE(os::SetFileAttributes(u"\\My Documents\\locked.txt", os::kAttrReadOnly));
+  ASSERT_TRUE(os::SetFileAttributes(u"\\My Documents\\system.txt", os::kAttrSystem));
+  phone_.MakeHostFolder("Program Files/Elsewhere");
+  fs::create_directory_symlink(phone_.Host("Windows"), phone_.Host("My Documents/link"));
+  fs::create_directory_symlink(phone_.Host(".phone"), phone_.Host("My Documents/state"));
+  auto one = [](const std::string& folder, const std::string& name) {
+    return "<wap-provisioningdoc><characteristic type=\"FileOperation\"><characteristic type=\"" +
+           folder + "\"><characteristic type=\"" + name +
+           "\"><characteristic type=\"Extract\"><parm name=\"Source\" value=\"sky~1.000\"/>"
+           "</characteristic></characteristic></characteristic></characteristic>"
+           "</wap-provisioningdoc>";
+  };
+  struct Case {
+    const char* what;
+    std::string document;
+    const char16_t* reason;
+  };
+  const Case cases[] = {
+      {"the installer itself", one("%CE2%", "installer.exe"), u"поставлен не установщиком"},
+      {"a file under Windows", one("\\Windows", "NOTES.TXT"), u"поставлен не установщиком"},
+      {"the suite's folder", one("%CE1%\\Stylekit", "wallpaper.exe"), u"принадлежит программам"},
+      {"a new file in the suite's folder", one("%CE1%\\Stylekit", "theme.xml"),
+       u"принадлежит программам"},
+      {"a read-only file", one("%CE5%", "locked.txt"), u"заменять нельзя"},
+      {"a system file", one("%CE5%", "system.txt"), u"заменять нельзя"},
+      {"through a link", one("%CE5%\\link", "new.txt"), u"через ссылку"},
+      {"into the state folder", one("%CE5%\\state", "phone.db"), u"за пределы файлов телефона"},
+      {"the state folder by name", one("\\.phone", "phone.db"), u"за пределы"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSetupPackage("My Documents/r.cab", c.document);
+    const std::set<std::string> before = PhoneFiles(phone_.root());
+    phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\r.cab");
+    EXPECT_FALSE(outcome.installed);
+    EXPECT_NE(outcome.problem.find(c.reason), std::u16string::npos) << os::ToUtf8(outcome.problem);
+    std::set<std::string> after = PhoneFiles(phone_.root());
+    EXPECT_EQ(after, before);
+  }
+  EXPECT_EQ(phone_.ReadHostFile("Windows/installer.exe"), "the installer");
+  EXPECT_EQ(phone_.ReadHostFile("Windows/notes.txt"), "the phone's");
+  EXPECT_EQ(phone_.ReadHostFile("Program Files/Stylekit/wallpaper.exe"), "the suite's");
+  EXPECT_EQ(phone_.ReadHostFile("My Documents/locked.txt"), "locked");
+  // A package named like the suite, without a setup document, goes nowhere.
+  phone_.WriteHostFile("My Documents/Stylekit.cab", RawCabinet({{"wallpaper.exe", "script"}}));
+  phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\Stylekit.cab");
+  EXPECT_FALSE(outcome.installed);
+  EXPECT_EQ(phone_.ReadHostFile("Program Files/Stylekit/wallpaper.exe"), "the suite's");
+}
+
+TEST_F(InstallerTest, AFailureWhileWritingPutsBackWhatWasWritten) {
+  phone_.WriteHostFile("My Documents/old.txt", "the old text");
+  common::RegistryKey(os::kHkeyCurrentUser, u"Software\\Tool").SetString(u"Name", u"old");
+  // The Home value is refused by the phone only once everything else is
+  // written.
+  WriteSetupPackage("My Documents/f.cab",
+                    "<wap-provisioningdoc><characteristic type=\"FileOperation\"><characteristic "
+                    "type=\"%CE5%\"><characteristic type=\"old.txt\"><characteristic "
+                    "type=\"Extract\"><parm name=\"Source\" value=\"sky~1.000\"/>"
+                    "</characteristic></characteristic></characteristic><characteristic "
+                    "type=\"%CE1%\\New\\Deep\"><characteristic type=\"new.txt\"><characteristic "
+                    "type=\"Extract\"><parm name=\"Source\" value=\"sky~1.000\"/>"
+                    "</characteristic></characteristic></characteristic></characteristic>"
+                    "<characteristic type=\"Registry\"><characteristic "
+                    "type=\"HKCU\\Software\\Tool\"><parm name=\"Name\" value=\"new\"/><parm "
+                    "name=\"Other\" value=\"x\"/></characteristic><characteristic "
+                    "type=\"HKCU\\Software\\Fresh\\Key\"><parm name=\"a\" value=\"b\"/>"
+                    "</characteristic></characteristic><characteristic type=\"Home\">"
+                    "<characteristic type=\"HKCU\\ControlPanel\\Home\"><parm name=\"Wallpaper\" "
+                    "value=\"x\"/></characteristic></characteristic></wap-provisioningdoc>");
+  const std::set<std::string> before = PhoneFiles(phone_.root());
+  phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\f.cab");
+  EXPECT_FALSE(outcome.installed);
+  EXPECT_EQ(PhoneFiles(phone_.root()), before);
+  EXPECT_EQ(phone_.ReadHostFile("My Documents/old.txt"), "the old text");
+  EXPECT_FALSE(fs::exists(phone_.Host("Program Files/New")));
+  common::RegistryKey tool(os::kHkeyCurrentUser, u"Software\\Tool");
+  EXPECT_EQ(tool.GetString(u"Name"), u"old");
+  EXPECT_EQ(tool.GetString(u"Other", u"none"), u"none");
+  os::RegKey probe;
+  EXPECT_NE(os::RegOpenKey(os::kHkeyCurrentUser, u"Software\\Fresh", probe), os::kErrorSuccess);
+  EXPECT_NE(os::RegOpenKey(os::kHkeyLocalMachine, phone::kInstalledFilesKey, probe),
+            os::kErrorSuccess);
+}
+
+TEST(InstallerCommandTest, TheOriginIsTheCallersWordAndAnythingElseIsRefused) {
+  struct Case {
+    std::u16string line;
+    bool parses;
+    phone::PackageOrigin origin;
+    std::u16string package;
+  };
+  using phone::PackageOrigin;
+  const Case cases[] = {
+      {u"\\My Documents\\a.cab", true, PackageOrigin::kLocal, u"\\My Documents\\a.cab"},
+      {u" \"\\My Documents\\a b.cab\" ", true, PackageOrigin::kLocal, u"\\My Documents\\a b.cab"},
+      {u"-from infrared \"\\My Documents\\a.cab\"", true, PackageOrigin::kInfrared,
+       u"\\My Documents\\a.cab"},
+      {u"-from web \\temp\\a.cab", true, PackageOrigin::kWeb, u"\\temp\\a.cab"},
+      {u"-from local \\temp\\a.cab", false, PackageOrigin::kLocal, u""},
+      {u"-local \\temp\\a.cab", false, PackageOrigin::kLocal, u""},
+      {u"\"\\temp\\a.cab\" -from infrared", false, PackageOrigin::kLocal, u""},
+      {u"\"\\temp\\a.cab\" \"\\temp\\b.cab\"", false, PackageOrigin::kLocal, u""},
+      {u"\"\\temp\\a.cab", false, PackageOrigin::kLocal, u""},
+      {u"temp\\a.cab", false, PackageOrigin::kLocal, u""},
+      {u"", false, PackageOrigin::kLocal, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(os::ToUtf8(c.line));
+    phone::InstallerRequest request;
+    EXPECT_EQ(phone::ParseInstallerCommandLine(c.line, request), c.parses);
+    EXPECT_EQ(request.origin, c.origin);
+    EXPECT_EQ(request.package, c.package);
+  }
+  phone::InstallerRequest back;
+  ASSERT_TRUE(phone::ParseInstallerCommandLine(
+      phone::InstallerCommandLine(u"\\My Documents\\x y.hme", phone::kFromInfrared), back));
+  EXPECT_EQ(back.origin, phone::kFromInfrared);
+  EXPECT_EQ(back.package, u"\\My Documents\\x y.hme");
 }
 
 TEST_F(InstallerTest, HomeValuesTheServiceRefusesFailTheInstallation) {

@@ -1,4 +1,5 @@
 #include "themes/theme_browser.h"
+#include "themes/transparent_label.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -338,15 +339,25 @@ TEST_F(ThemeBrowserTest, SendByInfraredShowsThePackageAndReceiveWaitsForTheRecei
   EXPECT_EQ(sender.Text(), u"Отправка Темы");
   EXPECT_EQ(sender.Child(common::kInfraredPath).Text(), u"\\temp\\fjord.hme");
   // The texts show once the exchange begins (there is no phone to find).
-  const ui::Window status = sender.Child(common::kInfraredStatus);
-  for (int i = 0; i < 1000 && !status.IsVisible(); ++i) {
+  // A label whose text changes steps aside for a moment (the clock moves it
+  // back).
+  const int texts[] = {common::kInfraredCaptionLine, common::kInfraredFileLabel,
+                       common::kInfraredPath,        common::kInfraredSizeLabel,
+                       common::kInfraredSize,        common::kInfraredStatus};
+  auto allShown = [&] {
+    for (int id : texts) {
+      if (!sender.Child(id).IsVisible()) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < 1000 && !allShown(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (sender.Child(common::kInfraredCaptionLine).IsVisible()) {
+      driver_.Advance(themes::TransparentLabel::kStepAsideMs);
+    }
     driver_.PumpUntilIdle();
   }
-  for (int id : {common::kInfraredCaptionLine, common::kInfraredFileLabel, common::kInfraredPath,
-                 common::kInfraredSizeLabel, common::kInfraredSize, common::kInfraredStatus}) {
-    EXPECT_TRUE(sender.Child(id).IsVisible()) << id;
-  }
+  for (int id : texts) EXPECT_TRUE(sender.Child(id).IsVisible()) << id;
   EXPECT_EQ(sender.Child(common::kInfraredCaptionLine).Text(), u"Отправка Темы используя ИК");
   EXPECT_EQ(ui::MenuBar(ui::MenuBarOf(sender)).Label(0), u"Стоп");
   EXPECT_EQ(ui::MenuBar(ui::MenuBarOf(sender)).Label(1), u"Выход");
