@@ -222,6 +222,10 @@ void WallpaperDialog::ClearSelection() {
   for (int row = 0; row < rows; ++row) {
     if (list_.IsChecked(row)) list_.SetChecked(row, false);
   }
+  // The count and the caption show the cleared ticks as the menu closes,
+  // without decoding the picture again.
+  redrawImage_ = false;
+  window().Invalidate(kSelectedCountText, true);
 }
 
 void WallpaperDialog::RunOptions() {

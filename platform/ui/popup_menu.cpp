@@ -18,7 +18,6 @@ constexpr int kNumberWidth = 14;
 constexpr int kMarkWidth = 12;
 constexpr int kArrowWidth = 10;
 constexpr int kMinWidth = 72;
-constexpr int kNestedShift = 16;
 // A private message: the popup's own (and its children's) end.
 constexpr uint32_t kCloseChain = WM_USER + 0x3F0;
 constexpr uint32_t kGetSelection = WM_USER + 0x3F1;
@@ -160,7 +159,10 @@ class PopupProcedure : public WindowProcedure {
     if (menu_.IsPopup(position)) {
       const Menu sub = menu_.SubMenu(position);
       target_.Send(WM_INITMENUPOPUP, reinterpret_cast<WParam>(sub.data()), position);
-      PopupParams params{sub, target_, root_, side_, PlaceFor(sub, side_, Shift(w) + kNestedShift)};
+      // The sub-menu covers its parent whole, so that only the active menu's
+      // numbers show; a larger one grows from the parent's place.
+      const gfx::Rect place = PlaceFor(sub, side_, Shift(w)).Union(w.Rect());
+      PopupParams params{sub, target_, root_, side_, place};
       CreateParams create;
       create.className = std::u16string(kPopupMenuClass);
       create.style = WS_POPUP | WS_VISIBLE;

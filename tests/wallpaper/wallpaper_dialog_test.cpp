@@ -278,14 +278,17 @@ TEST_F(WallpaperDialogTest, EnterTogglesTheTickAndTheCountsFollow) {
   EXPECT_FALSE(dialog.list().IsChecked(1));
   EXPECT_EQ(driver_.Caption(), u"Обои (1)");
   EXPECT_TRUE(ShowsText(kSelectedCountText, u"1 изображений выбрано"));
-  // Clear selection unticks all; the counts show it at the next paint.
+  // Clear selection from the menu unticks all; the caption and the count
+  // show it as the menu closes.
   driver_.Press(ui::VK_RETURN);
-  Command(dialog, kCommandClearSelection);
+  EXPECT_EQ(driver_.Caption(), u"Обои (2)");
+  driver_.Press(ui::VK_TSOFT2);
+  driver_.Press(ui::VK_0 + 2);  // Снять Выделение
   for (int row = 0; row < dialog.list().RowCount(); ++row) {
     EXPECT_FALSE(dialog.list().IsChecked(row));
   }
-  driver_.Press(ui::VK_UP);
   EXPECT_EQ(driver_.Caption(), u"Обои (0)");
+  EXPECT_TRUE(ShowsText(kSelectedCountText, u"0 изображений выбрано"));
   driver_.Press(ui::VK_TBACK);
   EXPECT_EQ(driver_.Finish(run), 2);
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/test_driver.h"
 #include "tests/platform/ui/recorder.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr int kBar = 50, kBarNoMenu = 51, kBarNotAPopup = 52, kBarNoSuchItem = 5
 constexpr int kMenu = 60;
 constexpr int kLeftLabel = 70, kRightLabel = 71;
 constexpr int kSend = 40001, kFirst = 40010, kSecond = 40011, kGrayed = 40012, kInner = 40020;
+constexpr char16_t kLongLabel[] = u"Пункт с названием длиннее, чем весь экран телефона";
 constexpr int kSmall = 40030, kMedium = 40031, kLarge = 40032;
 
 // Positions in the right key's pop-up.
@@ -68,7 +70,10 @@ class MenuTest : public testing::Test {
         {u"", 0, ui::MF_SEPARATOR, {}},
         {u"Второй", kSecond, ui::MF_STRING, {}},
         {u"Серый", kGrayed, ui::MF_GRAYED, {}},
-        {u"Ещё", 0, ui::MF_POPUP, {{u"Вложенный", kInner, ui::MF_STRING, {}}}},
+        {u"Ещё",
+         0,
+         ui::MF_POPUP,
+         {{u"Вложенный", kInner, ui::MF_STRING, {}}, {kLongLabel, kInner + 1, ui::MF_STRING, {}}}},
         {u"", 0, ui::MF_SEPARATOR, {}},
         {u"Мелкий", kSmall, ui::MF_STRING, {}},
         {u"Средний", kMedium, ui::MF_STRING, {}},
@@ -179,6 +184,37 @@ TEST_F(MenuTest, DigitsNestedPopupsGrayedItemsBackAndSoftKeys) {
     if (Popup().IsValid()) driver_.Press(ui::VK_TBACK);
     EXPECT_EQ(driver_.ActiveWindow(), dialog_.window());
   }
+  driver_.Press(ui::VK_TBACK);
+  EXPECT_EQ(driver_.Finish(), ui::IDCANCEL);
+}
+
+TEST_F(MenuTest, ASubMenuCoversItsParentAndALabelTooLongEndsWithAnEllipsis) {
+  Start();
+  driver_.Press(ui::VK_TSOFT2);
+  const Window parent = Popup();
+  ASSERT_TRUE(parent.IsValid());
+  driver_.Press('4');
+  const Window sub = Popup();
+  ASSERT_TRUE(sub.IsValid());
+  ASSERT_NE(sub, parent);
+  // Only the active menu's numbers show: the parent is wholly behind it.
+  EXPECT_EQ(sub.Rect().Union(parent.Rect()), sub.Rect());
+  EXPECT_EQ(sub.Rect().bottom, ui::kSoftKeyBand.top);
+  // Every label shows whole but the one no screen could hold, which ends
+  // with "…" inside the menu.
+  testing_support::TextFitCheck check;
+  check.AllowShortened(kLongLabel);
+  bool longShortened = false;
+  for (const gfx::DrawnText& text : check.ExpectFits(driver_, "nested pop-up")) {
+    if (text.text == kLongLabel) {
+      longShortened = text.shortened;
+      EXPECT_LE(text.lines[0].right, sub.Rect().right);
+    }
+  }
+  EXPECT_TRUE(longShortened);
+  driver_.Press(ui::VK_LEFT);
+  EXPECT_EQ(Popup(), parent);
+  driver_.Press(ui::VK_TBACK);
   driver_.Press(ui::VK_TBACK);
   EXPECT_EQ(driver_.Finish(), ui::IDCANCEL);
 }
