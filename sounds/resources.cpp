@@ -7,6 +7,7 @@
 
 #include "common/infrared_send_dialog.h"
 #include "common/wait_dialog.h"
+#include "platform/gfx/font.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/progress_bar.h"
@@ -22,19 +23,29 @@ namespace {
 // scrolls to the row that has the focus. In dialog units.
 constexpr int kRowPitch = 26;
 constexpr int kLabelHeight = 11;
+// Two lines of the label font.
+constexpr int kTwoLineLabelHeight = 22;
 constexpr int kListHeight = 12;
 constexpr int kDialogWidth = 117;
 
 ui::DialogTemplate MainDialog() {
   ui::DialogTemplate dialog{u"Звуки", ui::WS_VSCROLL, {0, 0, kDialogWidth, 110}, {}};
+  // A label too wide for one line of its font takes two, and the rows below
+  // move down by the line it adds.
+  const gfx::Font labelFont(kLabelFontHeight, kLabelFontWeight);
+  const int labelWidth = ui::DialogUnitsToPixels({2, 0, kDialogWidth - 2, 0}).Width();
+  int top = 2;
   for (int row = 0; row < EventSoundTable::kRowCount; ++row) {
     const EventSoundRow& entry = EventSoundTable::Row(row);
-    const int top = 2 + kRowPitch * row;
-    dialog.items.push_back({entry.labelId,
-                            std::u16string(ui::kStaticClass),
-                            entry.label,
-                            ui::SS_LEFTNOWORDWRAP | ui::SS_NOPREFIX | ui::WS_VISIBLE,
-                            {2, top, kDialogWidth - 2, top + kLabelHeight}});
+    const bool twoLines = labelFont.TextWidth(entry.label) > labelWidth;
+    const int labelHeight = twoLines ? kTwoLineLabelHeight : kLabelHeight;
+    dialog.items.push_back(
+        {entry.labelId,
+         std::u16string(ui::kStaticClass),
+         entry.label,
+         (twoLines ? ui::SS_LEFT : ui::SS_LEFTNOWORDWRAP) | ui::SS_NOPREFIX | ui::WS_VISIBLE,
+         {2, top, kDialogWidth - 2, top + labelHeight}});
+    top += labelHeight - kLabelHeight;
     // The key press list keeps its modes in their order; the sound lists
     // sort their files by name.
     const uint32_t sort = row == EventSoundTable::kKeypressRow ? 0 : ui::LBS_SORT;
@@ -51,6 +62,7 @@ ui::DialogTemplate MainDialog() {
                             ui::UDS_AUTOBUDDY | ui::UDS_ALIGNRIGHT | ui::UDS_ARROWKEYS |
                                 ui::UDS_HORZ | ui::UDS_WRAP | ui::WS_VISIBLE,
                             {0, 0, 10, kListHeight}});
+    top += kRowPitch;
   }
   return dialog;
 }
@@ -100,7 +112,8 @@ ui::DialogTemplate InfraredSendDialog() {
       {common::kInfraredCaptionLine, label, u"Отправка файла используя ИК", text, {4, 2, 113, 22}},
       {65535, label, u"#123", ui::SS_BITMAP | ui::WS_VISIBLE, {4, 23, 113, 25}},
       {common::kInfraredFileLabel, label, u"Звуковой файл: ", text, {4, 27, 113, 37}},
-      {common::kInfraredPath, label, u"...", text, {4, 38, 113, 55}},
+      // A path too long for its two lines ends with "…".
+      {common::kInfraredPath, label, u"...", text | ui::SS_ENDELLIPSIS, {4, 38, 113, 55}},
       {common::kInfraredSizeLabel, label, u"Размер файла:", text, {4, 56, 113, 66}},
       {common::kInfraredSize, label, u"-", text, {4, 67, 113, 77}},
       {common::kInfraredProgress,

@@ -4,6 +4,9 @@
 
 namespace sounds {
 
+// The rows' labels: the system font, 17 pixels high, semi-bold.
+inline constexpr int kLabelFontHeight = 17;
+inline constexpr int kLabelFontWeight = 600;
 inline constexpr int kMainDialog = 103;
 inline constexpr int kMainMenuBar = 1;
 inline constexpr int kMainMenu = 2;

@@ -22,8 +22,6 @@
 namespace sounds {
 namespace {
 
-constexpr int kLabelFontHeight = 17;
-constexpr int kLabelFontWeight = 600;
 constexpr uint32_t kPreviewFlags = os::kSndAsync | os::kSndNoDefault | os::kSndFilename;
 constexpr int kSoundRows = EventSoundTable::kSoundRowCount;
 

@@ -140,7 +140,12 @@ ui::DialogTemplate InfraredSendTemplate() {
        u"Название Темы: ",
        text,
        {4, 16, 113, 26}},
-      {common::kInfraredPath, std::u16string(ui::kStaticClass), u"XBox", text, {4, 28, 113, 48}},
+      // A theme name too long for its two lines ends with "…".
+      {common::kInfraredPath,
+       std::u16string(ui::kStaticClass),
+       u"XBox",
+       text | ui::SS_ENDELLIPSIS,
+       {4, 28, 113, 48}},
       {common::kInfraredSizeLabel,
        std::u16string(ui::kStaticClass),
        u"Размер файла:",

@@ -411,6 +411,17 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
   }
 
   const int lineHeight = font.Height();
+  // Wrapped lines that the rectangle cannot hold go, and the last one kept
+  // ends with the ellipsis.
+  size_t ellipsisLine = lines.size();
+  if ((flags & DT_END_ELLIPSIS) && !singleLine && lineHeight > 0 &&
+      static_cast<int64_t>(lines.size()) * lineHeight > rect.Height()) {
+    const size_t kept = static_cast<size_t>(std::max(1, rect.Height() / lineHeight));
+    if (kept < lines.size()) {
+      lines.resize(kept);
+      ellipsisLine = kept - 1;
+    }
+  }
   const int total = lineHeight * static_cast<int>(lines.size());
   if (flags & DT_CALCRECT) {
     int widest = 0;
@@ -439,12 +450,14 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
     drawn.lineHeight = lineHeight;
     drawn.target = target_;
   }
-  for (const TextLine& line : lines) {
+  for (size_t index = 0; index < lines.size(); ++index) {
+    const TextLine& line = lines[index];
     std::u16string_view part(shown.data() + line.begin, line.end - line.begin);
     size_t kept = line.end;  // end of the text's own characters on the line
     std::u16string shortened;
     int width = line.width;
-    if ((flags & DT_END_ELLIPSIS) && width > maxWidth) {
+    const bool lastKept = index == ellipsisLine;
+    if ((flags & DT_END_ELLIPSIS) && (width > maxWidth || lastKept)) {
       int room = maxWidth - font.TextWidth(kEllipsis);
       while (kept > line.begin && width > room) width -= advance[--kept];
       shortened = std::u16string(shown, line.begin, kept - line.begin) + std::u16string(kEllipsis);
@@ -472,7 +485,7 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
     }
     if (record) {
       record->lines.push_back(Rect::FromSize(x + origin_.x, top + origin_.y, width, lineHeight));
-      record->shortened = record->shortened || kept != line.end;
+      record->shortened = record->shortened || kept != line.end || lastKept;
     }
     top += lineHeight;
   }

@@ -243,7 +243,11 @@ class FontFace {
       if (FT_Load_Char(from, codePoint, FT_LOAD_TARGET_LIGHT) == 0) {
         FT_GlyphSlot slot = from->glyph;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE && from == face_ && emboldenOutlines_) {
+          // The bold file's own advances are the bold face's; only the ink
+          // thickens.
+          const FT_Vector advance = slot->advance;
           FT_GlyphSlot_Embolden(slot);
+          slot->advance = advance;
         }
         if (slot->format == FT_GLYPH_FORMAT_BITMAP ||
             FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0) {

@@ -18,6 +18,7 @@ constexpr int kNumberWidth = 14;
 constexpr int kMarkWidth = 12;
 constexpr int kArrowWidth = 10;
 constexpr int kMinWidth = 72;
+constexpr int kNoColumn = 2;
 // A private message: the popup's own (and its children's) end.
 constexpr uint32_t kCloseChain = WM_USER + 0x3F0;
 constexpr uint32_t kGetSelection = WM_USER + 0x3F1;
@@ -39,13 +40,22 @@ int ItemHeight(const Menu& menu, int position) {
   return menu.IsSeparator(position) ? kSeparatorHeight : RowHeight();
 }
 
+// The arrow column beside the labels when an item opens a sub-menu;
+// otherwise a small margin, so that the labels have the room.
+int ArrowColumn(const Menu& menu) {
+  for (int i = 0; i < menu.ItemCount(); ++i) {
+    if (menu.IsPopup(i)) return kArrowWidth;
+  }
+  return kNoColumn;
+}
+
 // Where the pop-up goes: against the soft-key band, on the side of its key.
 gfx::Rect PlaceFor(const Menu& menu, PopupSide side, int shift) {
   int width = kMinWidth, height = 2;
+  const int columns = kNumberWidth + kMarkWidth + ArrowColumn(menu) + 6;
   for (int i = 0; i < menu.ItemCount(); ++i) {
     height += ItemHeight(menu, i);
-    width = std::max(width, kNumberWidth + kMarkWidth + SystemFont().TextWidth(menu.ItemText(i)) +
-                                kArrowWidth + 6);
+    width = std::max(width, columns + SystemFont().TextWidth(menu.ItemText(i)));
   }
   width = std::min(width, kScreenWidth);
   height = std::min(height, kWorkArea.Height());
@@ -233,7 +243,7 @@ class PopupProcedure : public WindowProcedure {
       }
       canvas.DrawText(
           menu_.ItemText(i),
-          gfx::Rect{markLeft + kMarkWidth, row.top, row.right - kArrowWidth, row.bottom},
+          gfx::Rect{markLeft + kMarkWidth, row.top, row.right - ArrowColumn(menu_), row.bottom},
           gfx::DT_LEFT | gfx::DT_END_ELLIPSIS | line);
       if (menu_.IsPopup(i)) {
         const int x = row.right - kArrowWidth + 3;

@@ -105,6 +105,10 @@ class StaticProcedure : public WindowProcedure {
         break;
     }
     if (style & SS_CENTERIMAGE) flags |= gfx::DT_VCENTER | gfx::DT_SINGLELINE;
+    // A word wider than the control (a path, a package name) is broken
+    // rather than cut.
+    if (flags & gfx::DT_WORDBREAK) flags |= gfx::DT_EDITCONTROL;
+    if (style & SS_ENDELLIPSIS) flags |= gfx::DT_END_ELLIPSIS;
     canvas.SetTextColor(window.IsEnabled() ? kWindowTextColor : kGrayTextColor);
     canvas.DrawText(window.Text(), client, flags);
   }

@@ -25,6 +25,8 @@ inline constexpr uint32_t SS_LEFTNOWORDWRAP = 0x000C;
 inline constexpr uint32_t SS_TYPEMASK = 0x001F;
 inline constexpr uint32_t SS_NOPREFIX = 0x0080;
 inline constexpr uint32_t SS_CENTERIMAGE = 0x0200;
+// A text longer than the control ends with "…" on its last line that fits.
+inline constexpr uint32_t SS_ENDELLIPSIS = 0x4000;
 
 // wParam IMAGE_BITMAP, lParam const gfx::Bitmap* (copied; null removes the
 // picture).

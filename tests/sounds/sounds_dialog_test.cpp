@@ -16,6 +16,7 @@
 
 #include "common/infrared_send_dialog.h"
 #include "common/registry_key.h"
+#include "common/wait_dialog.h"
 #include "platform/gfx/font.h"
 #include "platform/os/obex.h"
 #include "platform/os/registry.h"
@@ -31,6 +32,7 @@
 #include "sounds/resources.h"
 #include "sounds/sounds_program.h"
 #include "tests/support/temp_phone.h"
+#include "tests/support/text_fit.h"
 #include "tests/support/wave_file.h"
 
 namespace sounds {
@@ -562,6 +564,72 @@ TEST_F(SoundsDialogTest, TheProgramShowsItsCaptionIsFoundByItsInstanceTitleAndEn
   EXPECT_EQ(ui::FindWindow(ui::kDialogClass, kInstanceTitle), driver_.ActiveWindow());
   driver_.Press(ui::VK_TBACK);
   EXPECT_EQ(driver_.Finish(run_), 2);
+}
+
+}  // namespace
+}  // namespace sounds
+
+namespace sounds {
+namespace {
+
+// Every text of the sound manager fits its rectangle in the phone's font:
+// the wait dialog, each of the fourteen rows as it scrolls into view (both
+// ring-tone labels whole, so that they differ on the screen), the menu with
+// its sub-menu, and the infrared sender with a long file name.
+TEST_F(SoundsDialogTest, EveryTextFitsItsRectangle) {
+  testing_support::TextFitCheck check;
+  // The card's file, marked as the lists mark files away from \\Windows\\,
+  // is too long for any row.
+  check.AllowShortened(u"*Мелодия звонка для вечера пятницы 2026.wav");
+  check.AllowShortened(u"\\Storage Card\\Tunes\\Мелодия звонка для вечера пятницы 2026.wav");
+  {
+    common::WaitDialog wait;
+    wait.SetAnimation(u"***", 100, 25);
+    ASSERT_TRUE(wait.Open(Window(), ui::LoadString(kSearchingString), u"Searching Sound Files", 0));
+    driver_.PumpUntilIdle();
+    check.ExpectFits(driver_, "sounds wait dialog");
+    wait.Close(0);
+    driver_.PumpUntilIdle();
+  }
+  WriteWindowsFiles();
+  const std::string name = "Storage Card/Tunes/Мелодия звонка для вечера пятницы 2026.wav";
+  phone_.WriteHostFile(name, testing_support::MakeWave({}));
+  setenv(os::kInfraredFolderVariable, phone_.Host("ir").c_str(), 1);
+  handOff_ = PhoneHandOff();
+  Open();
+  std::vector<std::u16string> labels;
+  for (int row = 0; row < EventSoundTable::kRowCount; ++row) {
+    FocusRow(row);
+    for (const gfx::DrawnText& text :
+         check.ExpectFits(driver_, "sounds row " + std::to_string(row))) {
+      if (text.text == EventSoundTable::Row(row).label) labels.push_back(text.text);
+    }
+  }
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_NE(labels[0], labels[1]);
+  FocusRow(0);
+  driver_.Press(ui::VK_TSOFT2);
+  check.ExpectFits(driver_, "sounds menu");
+  driver_.Press(ui::VK_0 + 2);
+  check.ExpectFits(driver_, "sounds send and receive menu");
+  driver_.Press(ui::VK_TBACK);
+  driver_.Press(ui::VK_TBACK);
+  // The sender with the long name: the card's file is the first row's
+  // choice once it is picked.
+  const std::u16string longEntry = u"*Мелодия звонка для вечера пятницы 2026.wav";
+  for (int i = 0; i < 8 && Selected(0) != longEntry; ++i) driver_.Press(ui::VK_RIGHT);
+  ASSERT_EQ(Selected(0), longEntry);
+  dialog_->window().Post(ui::WM_COMMAND, kCommandSendByInfrared, 0);
+  driver_.PumpUntilIdle();
+  const Window sender = driver_.ActiveWindow();
+  ASSERT_NE(sender, dialog_->window());
+  check.ExpectFits(driver_, "sounds infrared sender");
+  driver_.Press(ui::VK_TSOFT2);
+  for (int i = 0; i < 1000 && sender.IsValid(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    driver_.PumpUntilIdle();
+  }
+  unsetenv(os::kInfraredFolderVariable);
 }
 
 }  // namespace
