@@ -30,10 +30,32 @@ function(stylekit_test dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS} GTest::gtest GTest::gmock
                                         GTest::gtest_main)
-  # A hung test fails after two minutes instead of holding up the run.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120
-                       ENVIRONMENT "STYLEKIT_CORPUS=${PROJECT_SOURCE_DIR}/../shared/corpus")
+  # Tests by kind, so that `ctest -L unit` runs the fast ones: `corpus`
+  # reads the picture and package corpus beside the project (and skips
+  # without it), `e2e` runs real phone processes (the whole phone folder and
+  # the suites that start programs on a phone), `unit` is the rest.
+  set(corpus "*Corpus*:GifReader.FirstFramesMatchTheirReferencesWhereOpaque:"
+             "JpegReader.TwelveBitSamplesAreRefused")
+  string(REPLACE ";" "" corpus "${corpus}")
+  set(e2e "*OnAPhone*:WallpaperStartTest.*:ApplicationProcessTest.*:SlideshowChain.*")
+  if(dir STREQUAL "phone")
+    set(e2e "*")
+  endif()
+  foreach(kind IN ITEMS unit e2e corpus)
+    if(kind STREQUAL "unit")
+      set(filter "-${corpus}:${e2e}")
+    elseif(kind STREQUAL "e2e")
+      set(filter "${e2e}:-${corpus}")
+    else()
+      set(filter "${corpus}")
+    endif()
+    # A hung test fails after two minutes instead of holding up the run.
+    # PHONE_HEADLESS lets a suite program run headless and alone.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
+                         PROPERTIES TIMEOUT 120 LABELS ${kind}
+                         ENVIRONMENT "STYLEKIT_CORPUS=${STYLEKIT_CORPUS_DIR}"
+                         ENVIRONMENT_MODIFICATION "PHONE_HEADLESS=set:1")
+  endforeach()
 endfunction()
 
 # stylekit_fuzz(NAME [LIBS lib...])
@@ -50,7 +72,7 @@ function(stylekit_fuzz name)
   endif()
   add_test(NAME fuzz_replay_${name}
            COMMAND fuzz_${name} ${PROJECT_SOURCE_DIR}/fuzz/seeds/${name})
-  set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 120)
+  set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 120 LABELS fuzz-replay)
 endfunction()
 
 # stylekit_bench(NAME SOURCES... [LIBS lib...])

@@ -4,10 +4,12 @@
 
 #include "common/application.h"
 #include "platform/os/process.h"
+#include "platform/ui/phone_presence.h"
 #include "themes/resources.h"
 #include "themes/theme_browser.h"
 
 int main() {
+  if (!ui::ScreenAvailable(u"themes.exe")) return 1;
   themes::AddThemesResources();
   common::ApplicationInfo info;
   info.instanceName = u"U3R5bGVraXQtVGhlbWVzLTE=";

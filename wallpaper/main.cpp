@@ -7,6 +7,7 @@
 #include "common/application.h"
 #include "platform/os/process.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/phone_presence.h"
 #include "platform/ui/resources.h"
 #include "wallpaper/resources.h"
 #include "wallpaper/slideshow_scheduler.h"
@@ -16,6 +17,8 @@
 int main() {
   const std::u16string commandLine = os::CommandLine();
   if (!commandLine.empty() && commandLine != wallpaper::kSlideshowStepArguments) return 0;
+  // The slideshow's step shows no window; the browser needs a phone.
+  if (commandLine.empty() && !ui::ScreenAvailable(u"wallpaper.exe")) return 1;
   wallpaper::AddWallpaperResources();
 
   common::ApplicationInfo info;

@@ -181,8 +181,8 @@ TEST(PhoneCommand, HeadlessPhoneIsScriptedAndStopped) {
 
   const Result status = Phone("status " + dir);
   EXPECT_EQ(status.code, 0);
-  for (const char* line : {"running\n", "in front: \\Windows\\w.exe, window \"W\"",
-                           "sound: off\n", "vibration: off\n"}) {
+  for (const char* line : {"running\n", "in front: \\Windows\\w.exe, window \"W\"", "sound: off\n",
+                           "vibration: off\n"}) {
     EXPECT_NE(status.output.find(line), std::string::npos) << line << " in " << status.output;
   }
 
@@ -207,6 +207,80 @@ TEST(PhoneCommand, HeadlessPhoneIsScriptedAndStopped) {
 
   EXPECT_EQ(Phone("stop " + dir).code, 0);
   EXPECT_EQ(Phone("wait " + dir).code, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A phone made by `phone create` from this build: the suite's own programs.
+class BuiltPhone {
+ public:
+  BuiltPhone() {
+    EXPECT_EQ(Phone("create " + temp_.root() + "/phone").code, 0);
+    dir_ = temp_.root() + "/phone";
+  }
+  ~BuiltPhone() { Phone("stop " + dir_); }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  testing_support::TempPhone temp_;
+  std::string dir_;
+};
+
+TEST(PhoneCommand, AKeyRightAfterRunReachesTheLauncher) {
+  BuiltPhone phone;
+  const std::string& dir = phone.dir();
+  // The launcher's fourth action is the sounds program; the key comes as
+  // soon as `phone run` returns, every time.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(Phone("run " + dir + " --headless").code, 0);
+    ASSERT_EQ(Phone("key " + dir + " 4").code, 0);
+    ASSERT_EQ(Phone("wait " + dir).code, 0);
+    const Result status = Phone("status " + dir);
+    EXPECT_NE(status.output.find("in front: \\Program Files\\Stylekit\\sounds.exe"),
+              std::string::npos)
+        << status.output;
+    EXPECT_EQ(Phone("shot " + dir + " " + dir + "/sounds.png").code, 0);
+    EXPECT_EQ(PngSize(dir + "/sounds.png"), std::make_pair(176, 220));
+    ASSERT_EQ(Phone("stop " + dir).code, 0);
+  }
+}
+
+TEST(PhoneCommand, RunFailsWithItsFirstProgramsErrorAndTheLogsPath) {
+  BuiltPhone phone;
+  const std::string& dir = phone.dir();
+  // A program that is no program of this phone cannot start.
+  const Result r = Phone("run " + dir + " --headless --start '\\My Documents\\none.exe'");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.output.find("cannot start \\My Documents\\none.exe"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(dir + "/.phone/run/server.log"), std::string::npos) << r.output;
+  EXPECT_NE(Phone("status " + dir).output.find("not running"), std::string::npos);
+}
+
+TEST(PhoneCommand, ASuiteProgramStartedOutsideAPhoneSaysHowToStartIt) {
+  BuiltPhone phone;
+  const std::string programs = std::string(STYLEKIT_TEST_PROGRAMS) + "/../..";
+  for (const char* name : {"sounds", "themes", "startmenu", "launcher", "wallpaper"}) {
+    SCOPED_TRACE(name);
+    // The phone exists but does not run; the test's headless permission is
+    // taken away, as a user's shell has none.
+    const std::string line = "env -u PHONE_HEADLESS PHONE_ROOT=" + phone.dir() + " timeout 20 " +
+                             programs + "/" + name + "/" + name + " 2>&1";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[1024];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_NE(output.find("phone start " + phone.dir() + " '\\Program Files\\Stylekit\\" + name +
+                          ".exe'"),
+              std::string::npos)
+        << output;
+  }
 }
 
 }  // namespace
