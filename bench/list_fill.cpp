@@ -1,9 +1,10 @@
 // Filling a numbered check list with rows as the wallpaper browser does (a
 // name and a full path per row, a few ticked), then fitting its columns and
-// sorting it by name: one list of 50,000 rows against ten lists of 5,000,
-// measured alternately in the same run. A fill and sort that grow linearly
-// take the same time for both.
+// sorting it by name: one list of 50,000 rows against ten lists of 5,000
+// held at once, measured alternately in the same run. A fill and sort that
+// grow linearly take the same time for both.
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,18 +45,15 @@ struct Owner : ui::WindowProcedure {
   bool OnMessage(const ui::Message&, ui::LResult&) override { return false; }
 };
 
-// Seconds to fill, fit and sort one list of `rows`.
-double FillSeconds(const std::vector<Row>& rows, int& listed) {
-  Owner owner;
-  ui::CreateParams params;
-  params.className = u"ListFillBench";
-  params.style = ui::WS_VISIBLE;
-  params.rect = ui::kWorkArea;
-  params.procedure = &owner;
-  ui::Window window = ui::CreateWindow(params);
-  double seconds = 0;
-  {
-    common::CheckList list;
+// A list on a window of its own, filled, fitted and sorted once.
+struct FilledList {
+  explicit FilledList(const std::vector<Row>& rows) {
+    ui::CreateParams params;
+    params.className = u"ListFillBench";
+    params.style = ui::WS_VISIBLE;
+    params.rect = ui::kWorkArea;
+    params.procedure = &owner;
+    window = ui::CreateWindow(params);
     list.Create(window, {0, 0, 176, 108}, common::kShowCheck | common::kShowText);
     seconds = bench::Seconds([&] {
       std::vector<common::ListItem> items;
@@ -66,11 +64,17 @@ double FillSeconds(const std::vector<Row>& rows, int& listed) {
       list.FillWidth();
       list.SortByText();
     });
-    listed = list.RowCount();
   }
-  window.Destroy();
-  return seconds;
-}
+  ~FilledList() {
+    list.window().Destroy();
+    window.Destroy();
+  }
+
+  Owner owner;
+  ui::Window window;
+  common::CheckList list;
+  double seconds = 0;
+};
 
 }  // namespace
 
@@ -84,9 +88,21 @@ int main() {
   std::vector<double> largeTimes, smallTimes;
   int listed = 0, smallListed = 0;
   for (int round = 0; round < kRounds; ++round) {
-    largeTimes.push_back(FillSeconds(large, listed));
+    {
+      FilledList one(large);
+      largeTimes.push_back(one.seconds);
+      listed = one.list.RowCount();
+    }
+    // The ten lists are all kept until the last is filled, so that both
+    // sides fill the same amount of memory: the comparison is of the work
+    // per row, not of a small list's memory reused while still in the cache.
+    std::vector<std::unique_ptr<FilledList>> ten;
     double tenSmall = 0;
-    for (const auto& small : smalls) tenSmall += FillSeconds(small, smallListed);
+    for (const auto& small : smalls) {
+      ten.push_back(std::make_unique<FilledList>(small));
+      tenSmall += ten.back()->seconds;
+      smallListed = ten.back()->list.RowCount();
+    }
     smallTimes.push_back(tenSmall);
   }
   const double l = bench::Median(largeTimes), s = bench::Median(smallTimes);

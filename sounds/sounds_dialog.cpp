@@ -136,7 +136,9 @@ void SoundsDialog::Initialise() {
   // appended to all thirteen lists at once.
   std::vector<std::u16string> names;
   names.reserve(static_cast<size_t>(count));
+  // The files were listed a moment ago by the search.
   ui::ShellFileInfoBatch shell;
+  for (const SoundFileEntry& file : files_) shell.Know(file.path);
   for (int i = 0; i < count; ++i) names.push_back(DisplayName(files_[i], shell));
   std::vector<ui::ListBoxRow> rows;
   rows.reserve(names.size());

@@ -382,11 +382,14 @@ bool ListViewControl::SortByText(int cell) {
     for (size_t k = 0; k < packed; ++k)
       key.units[k / 4] |= uint64_t{static_cast<uint16_t>(text[k])} << (16 * (3 - k % 4));
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+  // Equal texts keep their order by their row numbers: a stable order from
+  // an in-place sort.
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     for (int k = 0; k < 3; ++k) {
       if (a.units[k] != b.units[k]) return a.units[k] < b.units[k];
     }
-    return a.text->compare(*b.text) < 0;
+    const int order = a.text->compare(*b.text);
+    return order != 0 ? order < 0 : a.row < b.row;
   });
   std::vector<size_t> order(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].row;

@@ -85,6 +85,27 @@ bool GetShellFileInfo(std::u16string_view phonePath, ShellFileInfo& info) {
   return true;
 }
 
+ShellFileInfoBatch::Entries& ShellFileInfoBatch::Folder(const std::u16string& folder, bool list) {
+  Entries& entries = folders_[os::ToLowerCase(folder)];
+  if (list && !entries.listed) {
+    entries.listed = true;
+    entries.names.clear();
+    os::FindFile listing(folder + u"*", os::FindDetail::kKindOnly);
+    os::FindData data;
+    while (listing.Next(data))
+      entries.names.emplace(os::ToLowerCase(data.name),
+                            (data.attributes & os::kAttrDirectory) != 0);
+  }
+  return entries;
+}
+
+void ShellFileInfoBatch::Know(std::u16string_view phonePath) {
+  const size_t slash = phonePath.rfind(u'\\');
+  if (slash == std::u16string_view::npos || slash + 1 == phonePath.size()) return;
+  Entries& entries = Folder(std::u16string(phonePath.substr(0, slash + 1)), false);
+  if (!entries.listed) entries.names.emplace(os::ToLowerCase(phonePath.substr(slash + 1)), false);
+}
+
 bool ShellFileInfoBatch::Get(std::u16string_view phonePath, ShellFileInfo& info) {
   const std::u16string_view path = WithoutTrailingSlashes(phonePath);
   const size_t slash = path.rfind(u'\\');
@@ -93,17 +114,14 @@ bool ShellFileInfoBatch::Get(std::u16string_view phonePath, ShellFileInfo& info)
     return GetShellFileInfo(phonePath, info);
   info = ShellFileInfo();
   const std::u16string folder(path.substr(0, slash + 1));
-  auto listed = folders_.find(os::ToLowerCase(folder));
-  if (listed == folders_.end()) {
-    Entries entries;
-    os::FindFile listing(folder + u"*", os::FindDetail::kKindOnly);
-    os::FindData data;
-    while (listing.Next(data))
-      entries.emplace(os::ToLowerCase(data.name), (data.attributes & os::kAttrDirectory) != 0);
-    listed = folders_.emplace(os::ToLowerCase(folder), std::move(entries)).first;
+  const std::u16string name = os::ToLowerCase(path.substr(slash + 1));
+  Entries* entries = &Folder(folder, false);
+  auto entry = entries->names.find(name);
+  if (entry == entries->names.end() && !entries->listed) {
+    entries = &Folder(folder, true);
+    entry = entries->names.find(name);
   }
-  const auto entry = listed->second.find(os::ToLowerCase(path.substr(slash + 1)));
-  if (entry == listed->second.end()) return false;
+  if (entry == entries->names.end()) return false;
   Kind kind = Kind::kDocument;
   Describe(
       path, entry->second,

@@ -34,10 +34,18 @@ bool GetShellFileInfo(std::u16string_view phonePath, ShellFileInfo& info);
 class ShellFileInfoBatch {
  public:
   bool Get(std::u16string_view phonePath, ShellFileInfo& info);
+  // Tells the batch of a file the caller has just found in a listing of its
+  // own, so that its folder need not be listed again for it.
+  void Know(std::u16string_view phonePath);
 
  private:
-  // Lowered names of a folder's entries; true for a folder.
-  using Entries = std::unordered_map<std::u16string, bool>;
+  // Lowered names of a folder's entries; true for a folder. A folder whose
+  // listing was not read holds only the files the caller told of.
+  struct Entries {
+    std::unordered_map<std::u16string, bool> names;
+    bool listed = false;
+  };
+  Entries& Folder(const std::u16string& folder, bool list);
   std::unordered_map<std::u16string, Entries> folders_;
   std::unordered_map<std::u16string, bool> knownExtensions_;
   std::unordered_map<int, gfx::Bitmap> icons_;

@@ -69,12 +69,18 @@ TEST(ShellFileInfoTest, ABatchAnswersAsTheShellDoesForEachPath) {
       u"\\Start\\missing",  u"\\Missing\\a.txt",  u"\\top.wav",          u"\\",
       u"\\Start",           u"no\\phone\\path",   u"\\Start\\theme.hme",
   };
-  ui::ShellFileInfoBatch batch;
+  // A batch that was told of some of the files beforehand answers the same.
+  ui::ShellFileInfoBatch batch, told;
+  told.Know(u"\\Start\\Mail.lnk");
+  told.Know(u"\\START\\notes.txt");
   for (int round = 0; round < 2; ++round) {
     for (const std::u16string& path : paths) {
       SCOPED_TRACE(os::ToUtf8(path));
       ui::ShellFileInfo alone, batched;
       const bool found = ui::GetShellFileInfo(path, alone);
+      ui::ShellFileInfo toldInfo;
+      EXPECT_EQ(told.Get(path, toldInfo), found);
+      EXPECT_EQ(toldInfo.displayName, alone.displayName);
       EXPECT_EQ(batch.Get(path, batched), found);
       EXPECT_EQ(batched.displayName, alone.displayName);
       EXPECT_EQ(Ink(batched.smallIcon), Ink(alone.smallIcon));
