@@ -1,6 +1,9 @@
 // Phone paths and listing patterns from outside (package contents, XML files,
-// menus): whatever they say, resolution stays inside the phone root and
-// nothing crashes. Input: a phone path, a newline, a listing pattern (UTF-8).
+// menus): whatever they say, resolution stays inside the phone root and out
+// of its state folder, even through links back to the root, listings show
+// only names the phone can hold and never the state folder or a save's
+// temporary, and nothing crashes. Input: a phone path, a newline, a listing
+// pattern (UTF-8).
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include "platform/os/find_file.h"
 #include "platform/os/path.h"
 #include "platform/os/phone_root.h"
+#include "platform/os/save_temporary.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -37,6 +41,9 @@ class Phone {
     if (FILE* f = std::fopen((root_ + "/Windows/Alarm1.wav").c_str(), "w")) std::fclose(f);
     if (symlink("/", (root_ + "/out").c_str()) != 0) std::abort();
     if (symlink("..", (root_ + "/Windows/up").c_str()) != 0) std::abort();
+    if (symlink(root_.c_str(), (root_ + "/alias").c_str()) != 0) std::abort();
+    if (FILE* f = std::fopen((root_ + "/.phone/phone.db").c_str(), "w")) std::fclose(f);
+    if (FILE* f = std::fopen((root_ + "/Windows/a.xml.~1-1").c_str(), "w")) std::fclose(f);
   }
   ~Phone() { nftw(root_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
   const std::string& root() const { return root_; }
@@ -47,6 +54,11 @@ class Phone {
 
 bool Inside(const std::string& host, const std::string& root) {
   return host == root || (host.compare(0, root.size() + 1, root + "/") == 0);
+}
+
+// Inside the root and out of its state folder, once links are resolved.
+bool AmongPhoneFiles(const std::string& real, const std::string& root) {
+  return Inside(real, root) && !Inside(real, root + "/.phone");
 }
 
 }  // namespace
@@ -66,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string existing = host;
     char real[PATH_MAX];
     while (!realpath(existing.c_str(), real)) existing.resize(existing.rfind('/'));
-    if (!Inside(real, phone.root())) std::abort();
+    if (!AmongPhoneFiles(real, phone.root())) std::abort();
   } else if (!host.empty()) {
     std::abort();
   }
@@ -81,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   os::FindFile find(pattern);
   os::FindData entry;
   while (find.Next(entry)) {
-    if (!os::IsValidPhoneName(entry.name)) std::abort();
+    if (!os::IsValidPhoneName(entry.name) || os::IsSaveTemporaryName(entry.name)) std::abort();
+    if (os::EqualsNoCase(entry.name, u".phone")) std::abort();
   }
   os::MatchesWildcard(pattern, path);
   return 0;

@@ -1,5 +1,6 @@
 // A program killed while it saves a document must leave the file whole: the
 // old content or the new, never a part of either.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/xml_document.h"
 #include "tests/support/temp_phone.h"
@@ -38,6 +40,19 @@ pid_t StartSaver(const char* phonePath) {
   return pid;
 }
 
+// Host files beside the document other than the document itself.
+std::vector<std::string> Leftovers(const testing_support::TempPhone& phone) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(phone.Host("Program Files").c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && name != "Wallpaper.xml") names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
 TEST(XmlDocumentSave, KilledMidSaveLeavesOldOrNewContent) {
   testing_support::TempPhone phone;
   phone.WriteHostFile("Program Files/Wallpaper.xml", "<doc variant=\"old\"/>");
@@ -60,6 +75,8 @@ TEST(XmlDocumentSave, KilledMidSaveLeavesOldOrNewContent) {
     common::XmlNodeList items = doc.SelectNodes(u"item");
     ASSERT_EQ(items.Count(), kItems) << "round " << round;
     EXPECT_EQ(items.Item(kItems - 1).Attribute(u"value").GetValueOrEmpty(), variant);
+    // Loading it removed what the killed save left behind.
+    EXPECT_EQ(Leftovers(phone), std::vector<std::string>{}) << "round " << round;
   }
 }
 
