@@ -41,16 +41,26 @@ gfx::Rect Scaled(const gfx::Rect& r, int s) {
 PhoneSkin::PhoneSkin(int scale) : scale_(std::clamp(scale, kMinScale, kMaxScale)) {
   using namespace ui;
   keys_ = {
-      {VK_TSOFT1, KeyRect(0, 0), u"F1  —"}, {VK_UP, KeyRect(1, 0), u"▲"},
-      {VK_TSOFT2, KeyRect(2, 0), u"—  F2"}, {VK_LEFT, KeyRect(0, 1), u"◀"},
-      {VK_RETURN, KeyRect(1, 1), u"OK"},    {VK_RIGHT, KeyRect(2, 1), u"▶"},
-      {VK_DOWN, KeyRect(1, 2), u"▼"},       {VK_TBACK, KeyRect(2, 2), u"Назад"},
-      {VK_0 + 1, KeyRect(0, 3), u"1"},      {VK_0 + 2, KeyRect(1, 3), u"2 abc"},
-      {VK_0 + 3, KeyRect(2, 3), u"3 def"},  {VK_0 + 4, KeyRect(0, 4), u"4 ghi"},
-      {VK_0 + 5, KeyRect(1, 4), u"5 jkl"},  {VK_0 + 6, KeyRect(2, 4), u"6 mno"},
-      {VK_0 + 7, KeyRect(0, 5), u"7 pqrs"}, {VK_0 + 8, KeyRect(1, 5), u"8 tuv"},
-      {VK_0 + 9, KeyRect(2, 5), u"9 wxyz"}, {VK_TSTAR, KeyRect(0, 6), u"*"},
-      {VK_0, KeyRect(1, 6), u"0"},          {VK_TPOUND, KeyRect(2, 6), u"#"},
+      {VK_TSOFT1, KeyRect(0, 0), u"Soft F1"},
+      {VK_UP, KeyRect(1, 0), u"▲"},
+      {VK_TSOFT2, KeyRect(2, 0), u"Soft F2"},
+      {VK_LEFT, KeyRect(0, 1), u"◀"},
+      {VK_RETURN, KeyRect(1, 1), u"OK ↵"},
+      {VK_RIGHT, KeyRect(2, 1), u"▶"},
+      {VK_DOWN, KeyRect(1, 2), u"▼"},
+      {VK_TBACK, KeyRect(2, 2), u"Back Esc"},
+      {VK_0 + 1, KeyRect(0, 3), u"1"},
+      {VK_0 + 2, KeyRect(1, 3), u"2 abc"},
+      {VK_0 + 3, KeyRect(2, 3), u"3 def"},
+      {VK_0 + 4, KeyRect(0, 4), u"4 ghi"},
+      {VK_0 + 5, KeyRect(1, 4), u"5 jkl"},
+      {VK_0 + 6, KeyRect(2, 4), u"6 mno"},
+      {VK_0 + 7, KeyRect(0, 5), u"7 pqrs"},
+      {VK_0 + 8, KeyRect(1, 5), u"8 tuv"},
+      {VK_0 + 9, KeyRect(2, 5), u"9 wxyz"},
+      {VK_TSTAR, KeyRect(0, 6), u"*"},
+      {VK_0, KeyRect(1, 6), u"0"},
+      {VK_TPOUND, KeyRect(2, 6), u"#"},
   };
   labelFont_ = std::make_unique<gfx::Font>(-11 * scale_, gfx::kFontWeightBold);
   indicatorFont_ = std::make_unique<gfx::Font>(-12 * scale_, gfx::kFontWeightBold);
