@@ -17,7 +17,7 @@ struct PhoneProgramSource {
   std::string_view built;
   std::string_view phonePath;
 };
-inline constexpr std::array<PhoneProgramSource, 10> kPhonePrograms = {{
+inline constexpr std::array<PhoneProgramSource, 11> kPhonePrograms = {{
     {"launcher/launcher", "Program Files/Stylekit/launcher.exe"},
     {"themes/themes", "Program Files/Stylekit/themes.exe"},
     {"wallpaper/wallpaper", "Program Files/Stylekit/wallpaper.exe"},
@@ -28,6 +28,7 @@ inline constexpr std::array<PhoneProgramSource, 10> kPhonePrograms = {{
     {"phone/tmail/tmail", "Windows/tmail.exe"},
     {"phone/start/start", "Windows/start.exe"},
     {"phone/player/player", "Windows/player.exe"},
+    {"phone/browser/iexplore", "Windows/iexplore.exe"},
 }};
 
 // Where the phone keeps the host executables of its programs: in its state

@@ -84,7 +84,7 @@ TEST_F(CreatePhoneTest, LaysOutThePhoneWithWhatWasBuilt) {
   EXPECT_EQ(report.programs, (std::vector<std::string>{"launcher", "sounds"}));
   EXPECT_EQ(report.missing,
             (std::vector<std::string>{"themes", "wallpaper", "startmenu", "installer", "irrx",
-                                      "tmail", "start", "player"}));
+                                      "tmail", "start", "player", "iexplore"}));
   EXPECT_EQ(report.contentFiles, 2);
 
   for (std::string_view folder : phone::kStandardFolders) {
