@@ -1,5 +1,6 @@
 #include "platform/ui/message_box.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -17,6 +18,20 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr int kIconSize = 24;
+// The column at the right of a text longer than the box, with its marks.
+constexpr int kScrollColumn = 8;
+constexpr gfx::Color kScrollMarkColor = gfx::Rgb(0, 82, 204);
+// A text wider than the line (a package name) is broken, never dropped.
+constexpr unsigned kTextFlags =
+    gfx::DT_LEFT | gfx::DT_WORDBREAK | gfx::DT_EDITCONTROL | gfx::DT_NOPREFIX;
+
+// A triangle pointing up or down, `width` wide, its base at `baseY`.
+void DrawScrollMark(gfx::Canvas& canvas, int left, int baseY, int width, bool up) {
+  for (int row = 0; row < (width + 1) / 2; ++row) {
+    const int y = up ? baseY - row : baseY + row;
+    canvas.FillRect({left + row, y, left + width - row, y + 1}, kScrollMarkColor);
+  }
+}
 
 struct Buttons {
   int left = 0;
@@ -120,6 +135,8 @@ class MessageBoxDialog : public Dialog {
       case WM_KEYDOWN:
         if (m.wParam == VK_TBACK) End(buttons_.back);
         if (m.wParam == VK_RETURN) End(buttons_.left);
+        if (m.wParam == VK_UP || m.wParam == VK_DOWN)
+          Scroll(m.window, m.wParam == VK_DOWN ? 1 : -1);
         result = 0;
         return true;
       case WM_COMMAND:
@@ -139,22 +156,78 @@ class MessageBoxDialog : public Dialog {
   }
 
  private:
+  // Where the text goes: beside the icon, above the bottom margin, a whole
+  // number of lines high; and how many lines the whole text takes.
+  struct TextLayout {
+    gfx::Rect area;
+    int lineHeight = 1;
+    int lines = 0;
+    int shownLines = 1;
+  };
+  TextLayout Layout(Window w) const {
+    TextLayout layout;
+    const gfx::Rect client = w.ClientRect();
+    const int left = (style_ & MB_ICONMASK) ? kMargin + kIconSize + kMargin : kMargin;
+    layout.lineHeight = std::max(1, SystemFont().Height());
+    gfx::Bitmap probe(1, 1);
+    gfx::Canvas canvas(probe);
+    canvas.SelectFont(&SystemFont());
+    gfx::Rect full{left, kMargin, client.right - kMargin, kMargin};
+    layout.lines = canvas.DrawText(text_, full, kTextFlags | gfx::DT_CALCRECT) / layout.lineHeight;
+    const int room = std::max(1, (client.bottom - 2 * kMargin) / layout.lineHeight);
+    if (layout.lines > room) {
+      // Too long for the box: the marks take a column at the right.
+      full = {left, kMargin, client.right - kMargin - kScrollColumn, kMargin};
+      layout.lines =
+          canvas.DrawText(text_, full, kTextFlags | gfx::DT_CALCRECT) / layout.lineHeight;
+    }
+    layout.shownLines = std::min(room, std::max(1, layout.lines));
+    layout.area = {full.left, kMargin, full.right, kMargin + layout.shownLines * layout.lineHeight};
+    return layout;
+  }
+
+  // Moves the text by one line; nothing past its first or last line.
+  void Scroll(Window w, int delta) {
+    const TextLayout layout = Layout(w);
+    const int last = std::max(0, layout.lines - layout.shownLines);
+    const int scrolled = std::clamp(firstLine_ + delta, 0, last);
+    if (scrolled == firstLine_) return;
+    firstLine_ = scrolled;
+    w.Invalidate();
+  }
+
   void Paint(Window w) {
     PaintScope paint(w);
     gfx::Canvas& canvas = paint.canvas();
-    int textLeft = kMargin;
     if (style_ & MB_ICONMASK) {
       gfx::CanvasState keep(canvas);
       DrawIcon(canvas, style_, kMargin, kMargin);
-      textLeft += kIconSize + kMargin;
     }
+    const TextLayout layout = Layout(w);
     canvas.SetTextColor(kWindowTextColor);
-    const gfx::Rect client = w.ClientRect();
-    canvas.DrawText(text_,
-                    gfx::Rect{textLeft, kMargin, client.right - kMargin, client.bottom - kMargin},
-                    gfx::DT_LEFT | gfx::DT_WORDBREAK | gfx::DT_NOPREFIX);
+    {
+      // The whole text laid out from its first shown line, seen through
+      // the text area.
+      gfx::CanvasState keep(canvas);
+      canvas.IntersectClip(layout.area);
+      const int top = layout.area.top - firstLine_ * layout.lineHeight;
+      canvas.DrawText(text_,
+                      gfx::Rect{layout.area.left, top, layout.area.right,
+                                top + std::max(1, layout.lines) * layout.lineHeight},
+                      kTextFlags);
+    }
+    if (layout.lines > layout.shownLines) {
+      const int markLeft = layout.area.right + 1;
+      const int width = kScrollColumn - 1;
+      if (firstLine_ > 0)
+        DrawScrollMark(canvas, markLeft, layout.area.top + width / 2, width, true);
+      if (firstLine_ + layout.shownLines < layout.lines) {
+        DrawScrollMark(canvas, markLeft, layout.area.bottom - width / 2, width, false);
+      }
+    }
   }
 
+  int firstLine_ = 0;
   std::u16string text_;
   uint32_t style_;
   Buttons buttons_;

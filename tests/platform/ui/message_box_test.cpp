@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "platform/ui/keys.h"
 #include "platform/ui/menu_bar.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/test_driver.h"
 #include "tests/platform/ui/recorder.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -130,6 +135,82 @@ TEST_F(MessageBoxTest, AQuestionShowsItsIconTextAndBothKeys) {
   EXPECT_EQ(CountColor(plain, {88, 200, 176, 220}, ui::kSoftKeyTextColor), 0);
   driver_.Press(ui::VK_TSOFT1);
   EXPECT_EQ(driver_.Finish(notice), ui::IDOK);
+}
+
+}  // namespace
+
+namespace {
+
+// A box's text area on the screen and whether its marks show: blue at the
+// right edge above the soft keys (more below) or at the top (more above).
+struct Marks {
+  bool above;
+  bool below;
+};
+Marks MarksOn(const gfx::Bitmap& screen) {
+  const gfx::Color blue = gfx::Rgb(0, 82, 204);
+  const int right = ui::kScreenWidth, left = right - 28;
+  const gfx::Rect top{left, ui::kWorkArea.top + 4, right, ui::kWorkArea.top + 20};
+  const gfx::Rect bottom{left, ui::kWorkArea.bottom - 30, right, ui::kWorkArea.bottom - 4};
+  return {CountColor(screen, top, blue) > 4, CountColor(screen, bottom, blue) > 4};
+}
+
+TEST_F(MessageBoxTest, ALongTextScrollsWithUpAndDownAndItsMarksSayWhereMoreIs) {
+  // A question after a long notice, with a package name no line can hold:
+  // the box shows the start, Down reaches the question, Up goes back.
+  std::u16string text =
+      u"Тема использует модули, которые не входят в стандартную поставку телефона: "
+      u"Stylekit.Home.Plugins.WeatherForecastAndCalendarSummary.dll. ";
+  for (int i = 0; i < 6; ++i) text += u"Всё, что они показывают, может выглядеть иначе. ";
+  text += u"Продолжить?";
+  const int run = driver_.Start([&] { return ui::MessageBox(owner_, text, u"Темы", 36); });
+  testing_support::TextFitCheck check;
+  auto lastShown = [&](const std::vector<gfx::DrawnText>& drawn) {
+    for (const gfx::DrawnText& t : drawn) {
+      if (t.text != text) continue;
+      for (size_t i = t.lines.size(); i-- > 0;) {
+        if (t.lines[i].bottom <= t.clip.bottom && t.lines[i].top >= t.clip.top) return i;
+      }
+    }
+    return size_t{0};
+  };
+  std::vector<gfx::DrawnText> drawn = check.ExpectFits(driver_, "long message box");
+  const size_t firstPage = lastShown(drawn);
+  size_t lines = 0;
+  for (const gfx::DrawnText& t : drawn) {
+    if (t.text == text) lines = t.lines.size();
+  }
+  ASSERT_GT(lines, firstPage + 1);
+  Marks marks = MarksOn(driver_.Screen());
+  EXPECT_FALSE(marks.above);
+  EXPECT_TRUE(marks.below);
+  for (size_t i = 0; i < lines + 3; ++i) driver_.Press(ui::VK_DOWN);
+  drawn = check.ExpectFits(driver_, "long message box at its end");
+  EXPECT_EQ(lastShown(drawn), lines - 1);
+  marks = MarksOn(driver_.Screen());
+  EXPECT_TRUE(marks.above);
+  EXPECT_FALSE(marks.below);
+  if (const char* keep = std::getenv("STYLEKIT_KEEP_SCREENS")) {
+    driver_.SaveScreen(std::string(keep) + "/message_box_end.png");
+  }
+  driver_.Press(ui::VK_UP);
+  marks = MarksOn(driver_.Screen());
+  EXPECT_TRUE(marks.above && marks.below);
+  // The answer is still the soft key's.
+  driver_.Press(ui::VK_TSOFT1);
+  EXPECT_EQ(driver_.Finish(run), ui::IDYES);
+}
+
+TEST_F(MessageBoxTest, ThousandsOfCharactersOpenScrollAndClose) {
+  std::u16string text;
+  for (int i = 0; i < 400; ++i) text += u"длинный текст ";
+  text += std::u16string(3000, u'ж');
+  const int run = driver_.Start([&] { return ui::MessageBox(owner_, text, u"Темы", 0); });
+  EXPECT_TRUE(MarksOn(driver_.Screen()).below);
+  for (int i = 0; i < 20; ++i) driver_.Press(ui::VK_DOWN);
+  EXPECT_TRUE(MarksOn(driver_.Screen()).above);
+  driver_.Press(ui::VK_RETURN);
+  EXPECT_EQ(driver_.Finish(run), ui::IDOK);
 }
 
 }  // namespace
