@@ -121,7 +121,8 @@ ui::DialogTemplate Blank(std::u16string caption) {
 }
 
 ui::DialogTemplate InfraredSendTemplate() {
-  // The texts stay hidden until the worker begins the exchange.
+  // The texts stay hidden until the worker begins the exchange. The caption
+  // line takes two lines of its bold font; the rest follows below it.
   const uint32_t text = ui::SS_LEFT;
   ui::DialogTemplate t{u"Отправка Темы", 0, {0, 0, 117, 120}, {}};
   t.items = {
@@ -129,39 +130,39 @@ ui::DialogTemplate InfraredSendTemplate() {
        std::u16string(ui::kStaticClass),
        u"Отправка Темы используя ИК",
        text,
-       {4, 2, 113, 12}},
+       {4, 2, 113, 22}},
       {65535,
        std::u16string(ui::kStaticClass),
        u"#123",
        ui::SS_BITMAP | ui::WS_VISIBLE,
-       {2, 13, 115, 14}},
+       {2, 23, 115, 24}},
       {common::kInfraredFileLabel,
        std::u16string(ui::kStaticClass),
        u"Название Темы: ",
        text,
-       {4, 16, 113, 26}},
+       {4, 26, 113, 36}},
       // A theme name too long for its two lines ends with "…".
       {common::kInfraredPath,
        std::u16string(ui::kStaticClass),
        u"XBox",
        text | ui::SS_ENDELLIPSIS,
-       {4, 28, 113, 48}},
+       {4, 38, 113, 58}},
       {common::kInfraredSizeLabel,
        std::u16string(ui::kStaticClass),
        u"Размер файла:",
        text,
-       {4, 50, 60, 60}},
-      {common::kInfraredSize, std::u16string(ui::kStaticClass), u"-", text, {62, 50, 113, 60}},
+       {4, 60, 60, 70}},
+      {common::kInfraredSize, std::u16string(ui::kStaticClass), u"-", text, {62, 60, 113, 70}},
       {common::kInfraredProgress,
        std::u16string(ui::kProgressClass),
        u"",
        ui::WS_VISIBLE,
-       {4, 64, 113, 72}},
+       {4, 74, 113, 82}},
       {common::kInfraredStatus,
        std::u16string(ui::kStaticClass),
        u"Сканирование устройства...",
        text,
-       {4, 76, 113, 96}},
+       {4, 86, 113, 106}},
   };
   return t;
 }

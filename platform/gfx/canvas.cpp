@@ -47,6 +47,21 @@ struct TextLine {
   int width = 0;
 };
 
+// The pixels a line of text inks with its cell's top-left at (x, y).
+Rect InkOf(const Font& font, std::u16string_view text, int x, int y) {
+  Rect ink;
+  const int baseline = y + font.Ascent();
+  for (size_t i = 0; i < text.size();) {
+    const Glyph& glyph = *font.GlyphOf(NextCodePoint(text, i));
+    if (glyph.width > 0 && glyph.height > 0) {
+      ink = ink.Union(
+          Rect::FromSize(x + glyph.left, baseline - glyph.top, glyph.width, glyph.height));
+    }
+    x += glyph.advance;
+  }
+  return ink;
+}
+
 }  // namespace
 
 Brush Brush::Solid(Color color) {
@@ -485,6 +500,7 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
     }
     if (record) {
       record->lines.push_back(Rect::FromSize(x + origin_.x, top + origin_.y, width, lineHeight));
+      record->inks.push_back(InkOf(font, part, x + origin_.x, top + origin_.y));
       record->shortened = record->shortened || kept != line.end || lastKept;
     }
     top += lineHeight;

@@ -2,7 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -243,11 +243,11 @@ class FontFace {
       if (FT_Load_Char(from, codePoint, FT_LOAD_TARGET_LIGHT) == 0) {
         FT_GlyphSlot slot = from->glyph;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE && from == face_ && emboldenOutlines_) {
-          // The bold file's own advances are the bold face's; only the ink
-          // thickens.
-          const FT_Vector advance = slot->advance;
-          FT_GlyphSlot_Embolden(slot);
-          slot->advance = advance;
+          // Thickened to the right only: the bold file's own advances and
+          // left edges are the bold face's.
+          const FT_Pos strength = from->size->metrics.y_ppem * 64 / 24;
+          FT_Outline_EmboldenXY(&slot->outline, strength, 0);
+          FT_Outline_Translate(&slot->outline, strength / 2, 0);
         }
         if (slot->format == FT_GLYPH_FORMAT_BITMAP ||
             FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0) {

@@ -20,7 +20,8 @@ struct DrawnText {
   Rect clip;                // what the canvas let through, in the target's pixels
   unsigned flags = 0;       // the DT_ flags
   int lineHeight = 0;       // the font's cell
-  std::vector<Rect> lines;  // each line's cell as placed, ink width wide
+  std::vector<Rect> lines;  // each line's cell as placed, its advances wide
+  std::vector<Rect> inks;   // each line's inked pixels
   bool shortened = false;   // a line was ended with an ellipsis
   const Bitmap* target = nullptr;
 };

@@ -1,9 +1,9 @@
 // Whether every text of the screen fits its rectangle: each screen is
 // painted afresh while a text log records what the canvases lay out, and
 // each text is measured against the rectangle it was laid out in. A line
-// wider than its rectangle (a word or number cut at the right), a line
-// below its rectangle's bottom or above its top, and a text shortened with
-// "…" are all cuts; only the names a test allows may end with "…".
+// whose ink leaves its rectangle (a word or number cut at the right, a line
+// cut at the bottom, a mark cut at the top) and a text shortened with "…"
+// are all cuts; only the names a test allows may end with "…".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,14 +31,17 @@ inline std::string CutOf(const gfx::DrawnText& drawn, bool mayShorten) {
                           std::to_string(drawn.box.left) + ", " + std::to_string(drawn.box.top) +
                           ")";
   if (drawn.shortened && !mayShorten) return text + " ends with an ellipsis" + box;
-  for (size_t i = 0; i < drawn.lines.size(); ++i) {
-    const gfx::Rect& line = drawn.lines[i];
+  // What counts is the ink: a descender-less digit may sit in a box lower
+  // than its font's cell, a mark over a capital may not leave the box.
+  for (size_t i = 0; i < drawn.lines.size() && i < drawn.inks.size(); ++i) {
+    const gfx::Rect& ink = drawn.inks[i];
+    if (ink.IsEmpty()) continue;
     const std::string which = " line " + std::to_string(i + 1) + " of " +
                               std::to_string(drawn.lines.size()) + " (" +
-                              std::to_string(line.Width()) + " px wide)";
-    if (line.left < limit.left || line.right > limit.right) return text + which + " is cut" + box;
-    if (line.bottom > limit.bottom) return text + which + " is cut at the bottom" + box;
-    if (line.top < limit.top) return text + which + " is cut at the top" + box;
+                              std::to_string(drawn.lines[i].Width()) + " px wide)";
+    if (ink.left < limit.left || ink.right > limit.right) return text + which + " is cut" + box;
+    if (ink.bottom > limit.bottom) return text + which + " is cut at the bottom" + box;
+    if (ink.top < limit.top) return text + which + " is cut at the top" + box;
   }
   return "";
 }

@@ -31,6 +31,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/test_driver.h"
 #include "tests/support/temp_phone.h"
+#include "tests/support/text_fit.h"
 #include "tests/wallpaper/picture_files.h"
 #include "themes/download_dialog.h"
 #include "themes/install_dialog.h"
@@ -541,6 +542,102 @@ TEST_F(DownloadDialogTest, MissingOrBrokenThemeXmlGivesAnEmptyList) {
     finished_ = false;
   }
   finished_ = true;
+}
+
+}  // namespace
+}  // namespace themes
+
+namespace themes {
+namespace {
+
+// Every text the theme manager shows fits its rectangle in the phone's
+// font: the browser with a 40-character title, its menu and sub-menu, its
+// questions (the plug-in warning read to its end), the infrared sender, and
+// the install and download lists with long names.
+class ThemesTextFitTest : public DownloadDialogTest {
+ protected:
+  void SetUp() override {
+    check_.AllowShortened(kLongTitle);
+    check_.AllowShortened(kLongPackage);
+    check_.AllowShortened(kLongLink);
+  }
+  void ExpectFits(const std::string& screen) { check_.ExpectFits(driver_, screen); }
+  // Presses Down until the message box in front shows its last line.
+  void ReadToTheEnd() {
+    for (int i = 0; i < 40; ++i) driver_.Press(ui::VK_DOWN);
+  }
+
+  static constexpr char16_t kLongTitle[] = u"Северное сияние над Кольским заливом 2026";
+  static constexpr char16_t kLongPackage[] = u"Северное_сияние_над_Кольским_заливом_2026";
+  static constexpr char16_t kLongLink[] = u"Темы оформления для телефона: зима и весна";
+  testing_support::TextFitCheck check_;
+};
+
+TEST_F(ThemesTextFitTest, EveryScreenOfTheThemeManager) {
+  InstallSystemPrograms();
+  WriteThemes(kSixThemes);
+  phone_.WriteHostFile("Windows/aurora.home.xml",
+                       "<home><title>" + os::ToUtf8(kLongTitle) +
+                           "</title><plugin clsid=\"{00000000-1111-2222-3333-"
+                           "444444444444}\" height=\"20\"/></home>");
+  phone_.WriteHostFile("My Documents/" + os::ToUtf8(kLongPackage) + ".hme", "cab");
+  phone_.WriteHostFile("Program Files/Stylekit/theme.xml",
+                       "<theme><downloads><link name=\"" + os::ToUtf8(kLongLink) +
+                           "\" link=\"http://example.org/a\"/></downloads></theme>");
+  SetScheme(u"\\Windows\\aurora.home.xml");
+  setenv(os::kInfraredFolderVariable, phone_.Host("ir").c_str(), 1);
+  Open();
+  ExpectFits("themes browser");
+  driver_.Press(ui::VK_TSOFT2);
+  ExpectFits("themes menu");
+  driver_.Press(ui::VK_0 + 4);
+  ExpectFits("themes menu with its sub-menu");
+  driver_.Press(ui::VK_TBACK);
+  driver_.Press(ui::VK_TBACK);
+
+  driver_.Press(ui::VK_RETURN);
+  ExpectFits("themes apply question");
+  Answer(ui::IDNO);
+
+  // The selected theme uses a plug-in the phone does not have.
+  Command(kCommandSendByMail);
+  ExpectFits("themes plug-in warning");
+  ReadToTheEnd();
+  ExpectFits("themes plug-in warning at its end");
+  Answer(ui::IDNO);
+
+  // Yes to the plug-in warning, and the sender opens; its texts show as
+  // the exchange begins.
+  Command(kCommandSendByInfrared);
+  Answer(ui::IDYES);
+  const ui::Window sender = ui::GetActiveWindow();
+  ASSERT_NE(sender, browser_->window());
+  ASSERT_EQ(sender.Text(), u"Отправка Темы");
+  for (int i = 0; i < 1000 && !sender.Child(common::kInfraredStatus).IsVisible(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (sender.Child(common::kInfraredCaptionLine).IsVisible()) {
+      driver_.Advance(themes::TransparentLabel::kStepAsideMs);
+    }
+    driver_.PumpUntilIdle();
+  }
+  driver_.Advance(themes::TransparentLabel::kStepAsideMs);
+  ExpectFits("themes infrared sender");
+  driver_.Press(ui::VK_TSOFT2);
+  for (int i = 0; i < 1000 && sender.IsValid(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    driver_.PumpUntilIdle();
+  }
+  unsetenv(os::kInfraredFolderVariable);
+
+  Command(kCommandInstallTheme);
+  ExpectFits("themes install dialog");
+  driver_.Press(ui::VK_TSOFT2);
+  ExpectFits("themes install menu");
+  driver_.Press(ui::VK_TBACK);
+  driver_.Press(ui::VK_TBACK);
+  Command(kCommandDownload);
+  ExpectFits("themes download dialog");
+  driver_.Press(ui::VK_TSOFT2);
 }
 
 }  // namespace
