@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "phone/browser/browser_link.h"
+#include "phone/installer/open_arrived.h"
 #include "phone/irrx/beam_receiver.h"
 #include "platform/os/file.h"
 #include "platform/os/phone_root.h"
@@ -271,7 +272,11 @@ class Browser : public ui::WindowProcedure {
     t.partial.clear();
     os::SetFileAttributes(saved, os::kAttrNormal);
     Status(u"Saved " + saved + u"\nOpening it…");
-    if (!os::ShellOpen(saved)) Status(u"Saved " + saved + u"\nNothing on the phone opens it.");
+    // What came from the web is opened as such: a package only after the
+    // user's yes, a program or a shortcut not at all.
+    if (!phone::OpenArrivedFile(saved, phone::kFromWeb)) {
+      Status(u"Saved " + saved + u"\nNothing on the phone opens it.");
+    }
   }
 
   // Back or Close while a transfer runs: it stops, and its partial file goes.

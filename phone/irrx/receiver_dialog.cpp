@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "phone/installer/installer_command.h"
+#include "phone/installer/open_arrived.h"
 #include "phone/irrx/beam_receiver.h"
 #include "platform/os/clock.h"
 #include "platform/os/obex.h"
@@ -76,27 +76,11 @@ uint32_t Listen(std::shared_ptr<ReceiverDialog::State> state) {
   return 0;
 }
 
-bool IsPackage(std::u16string_view file) {
-  const std::u16string_view extension = os::FileExtension(file);
-  return os::EqualsNoCase(extension, u".cab") || os::EqualsNoCase(extension, u".hme");
-}
-
 }  // namespace
 
 void OpenReceived(const std::u16string& file) {
-  const std::u16string_view extension = os::FileExtension(file);
-  // A program or a shortcut that came by beam is never started from here.
-  if (os::EqualsNoCase(extension, u".exe") || os::EqualsNoCase(extension, u".lnk")) return;
-  if (IsPackage(file)) {
-    // The installer hears where the package came from and asks the user.
-    const std::u16string installer = os::ShellOpenHandler(extension);
-    if (!installer.empty()) os::StartProgram(installer, InstallerCommandLine(file, kFromInfrared));
-    return;
-  }
-  os::ShellOpen(file);
+  OpenArrivedFile(file, kFromInfrared);
 }
-
-namespace {}  // namespace
 
 void AddReceiverResources() {
   auto& resources = ui::Resources::Program();

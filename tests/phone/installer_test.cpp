@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "common/registry_key.h"
 #include "phone/create_phone.h"
 #include "phone/installer/cabinet.h"
 #include "phone/installer/install_names.h"
 #include "phone/installer/installer_command.h"
+#include "phone/installer/open_arrived.h"
 #include "phone/installer/setup_script.h"
 #include "platform/os/file.h"
 #include "platform/os/phone_database.h"
@@ -604,6 +607,47 @@ TEST_F(InstallerTest, AFailureWhileWritingPutsBackWhatWasWritten) {
   EXPECT_NE(os::RegOpenKey(os::kHkeyCurrentUser, u"Software\\Fresh", probe), os::kErrorSuccess);
   EXPECT_NE(os::RegOpenKey(os::kHkeyLocalMachine, phone::kInstalledFilesKey, probe),
             os::kErrorSuccess);
+}
+
+TEST(OpenArrivedFileTest, PackagesGoToTheInstallerWithTheirOriginAndProgramsAndShortcutsNowhere) {
+  testing_support::TempPhone phone;
+  const std::string echo = std::string(STYLEKIT_TEST_PROGRAMS) + "/prog_echo_args";
+  phone.InstallProgram("Windows/installer.exe", echo);
+  phone.InstallProgram("Windows/player.exe", echo);
+  ASSERT_TRUE(os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe"));
+  ASSERT_TRUE(os::SetShellOpenHandler(u".wav", u"\\Windows\\player.exe"));
+  // A shortcut that would start the installer on a package without asking.
+  phone.WriteHostFile("My Documents/x.cab", "cab");
+  phone.WriteHostFile(
+      "My Documents/go.lnk",
+      os::ToUtf8(os::FormatShortcut({u"\\Windows\\installer.exe", u"\\My Documents\\x.cab"})));
+  phone.WriteHostFile("My Documents/run.exe", "#!/bin/sh\n");
+  phone.WriteHostFile("My Documents/Blue.hme", "theme");
+  phone.WriteHostFile("My Documents/a.wav", "wave");
+  struct Case {
+    std::u16string file;
+    phone::PackageOrigin origin;
+    std::string started;  // the command line the stand-in heard; "" for none
+  };
+  const Case cases[] = {
+      {u"\\My Documents\\Blue.hme", phone::kFromInfrared,
+       "-from infrared \"\\My Documents\\Blue.hme\""},
+      {u"\\My Documents\\Blue.hme", phone::kFromWeb, "-from web \"\\My Documents\\Blue.hme\""},
+      {u"\\My Documents\\a.wav", phone::kFromWeb, "\\My Documents\\a.wav"},
+      {u"\\My Documents\\go.lnk", phone::kFromInfrared, ""},
+      {u"\\My Documents\\run.exe", phone::kFromWeb, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(os::ToUtf8(c.file));
+    fs::remove(phone.Host("echo_args.txt"));
+    EXPECT_EQ(phone::OpenArrivedFile(c.file, c.origin), !c.started.empty());
+    if (c.started.empty()) continue;
+    for (int i = 0; i < 500 && !fs::exists(phone.Host("echo_args.txt")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string heard = phone.ReadHostFile("echo_args.txt");
+    EXPECT_EQ(heard.substr(0, heard.find('\n')), c.started);
+  }
 }
 
 TEST(InstallerCommandTest, TheOriginIsTheCallersWordAndAnythingElseIsRefused) {
