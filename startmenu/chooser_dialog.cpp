@@ -56,6 +56,9 @@ bool ChooserDialog::OnDialogMessage(const ui::Message& m, ui::LResult& result) {
 }
 
 void ChooserDialog::Initialise() {
+  // A point smaller than the lists' default, so that both rows show whole
+  // beside their numbers.
+  list_.SetFontSize(10);
   list_.Create(window(), window().ClientRect(), common::kShowNumber | common::kShowText);
   images_ = ui::ImageList::FromResource(kImageStrip, 16, kStripTransparent);
   list_.list().SetImageList(&images_, ui::LVSIL_SMALL);

@@ -25,6 +25,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/test_driver.h"
 #include "tests/support/temp_phone.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -484,6 +485,29 @@ TEST(LauncherResources, WithoutItsMenuBarsNeitherWindowIsMade) {
   });
   EXPECT_EQ(driver.Finish(), 20);  // the About dialog ended with 2, no main window
   launcher::AddLauncherResources();
+}
+
+}  // namespace
+
+namespace {
+
+// Every text the launcher shows (its soft keys, its menu, the About
+// dialog's caption and keys) fits its rectangle in the phone's font.
+TEST_F(LauncherTest, EveryTextFitsItsRectangle) {
+  WriteThreeActions();
+  ui::TestDriver driver;
+  testing_support::TextFitCheck check;
+  StartLauncher(driver);
+  const ui::Window window = driver.Find(launcher::kInstanceName, std::nullopt);
+  check.ExpectFits(driver, "launcher");
+  driver.Press(ui::VK_TSOFT2);
+  check.ExpectFits(driver, "launcher menu");
+  driver.Press(ui::VK_RETURN);
+  ASSERT_NE(driver.ActiveWindow(), window);
+  check.ExpectFits(driver, "launcher about");
+  driver.Press(ui::VK_TSOFT1);
+  driver.Press(ui::VK_TSOFT1);
+  driver.Finish();
 }
 
 }  // namespace
