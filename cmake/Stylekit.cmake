@@ -30,6 +30,17 @@ function(stylekit_test dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS} GTest::gtest GTest::gmock
                                         GTest::gtest_main)
+  # What the test starts is built with it (stylekit_test_dependencies): the
+  # helper programs always, and the phone with everything it is made from
+  # when a source reaches into the build tree for a program.
+  set_property(GLOBAL APPEND PROPERTY STYLEKIT_TESTS ${name})
+  foreach(source IN LISTS sources)
+    file(READ ${source} text)
+    if(text MATCHES "STYLEKIT_TEST_PROGRAMS\\) \\+ \"/\\.\\./\\.\\./|BuildFile\\(|SourcesOfBuild")
+      set_property(GLOBAL APPEND PROPERTY STYLEKIT_TESTS_OF_THE_PHONE ${name})
+      break()
+    endif()
+  endforeach()
   # Tests by kind, so that `ctest -L unit` runs the fast ones: `corpus`
   # reads the picture and package corpus beside the project (and skips
   # without it), `e2e` runs real phone processes (the whole phone folder and
@@ -56,6 +67,24 @@ function(stylekit_test dir)
                          ENVIRONMENT "STYLEKIT_CORPUS=${STYLEKIT_CORPUS_DIR}"
                          ENVIRONMENT_MODIFICATION "PHONE_HEADLESS=set:1")
   endforeach()
+endfunction()
+
+# Called once every target is defined: each test target depends on the
+# programs and data it runs, so that building one test target and running
+# its tests gives what the whole build gives.
+function(stylekit_test_dependencies)
+  get_property(tests GLOBAL PROPERTY STYLEKIT_TESTS)
+  get_property(phone_tests GLOBAL PROPERTY STYLEKIT_TESTS_OF_THE_PHONE)
+  foreach(test IN LISTS tests)
+    if(TARGET test_programs)
+      add_dependencies(${test} test_programs)
+    endif()
+  endforeach()
+  if(TARGET phone)
+    foreach(test IN LISTS phone_tests)
+      add_dependencies(${test} phone)
+    endforeach()
+  endif()
 endfunction()
 
 # stylekit_fuzz(NAME [LIBS lib...])
