@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,7 @@ constexpr char16_t kBrowser[] = u"\\Program Files\\Stylekit\\wallpaper.exe";
 
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
-  const size_t index = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  const auto index = static_cast<size_t>(std::lround(p * static_cast<double>(v.size() - 1)));
   return v[std::min(index, v.size() - 1)];
 }
 

@@ -170,7 +170,7 @@ void RunExchange(InfraredSendDialog::Exchange& exchange) {
   if (sent) exchange.Status(u"Send file done.");
 }
 
-uint32_t SendWorker(std::shared_ptr<InfraredSendDialog::Exchange> exchange) {
+uint32_t SendWorker(const std::shared_ptr<InfraredSendDialog::Exchange>& exchange) {
   os::Sleep(kInfraredStartDelayMs);
   exchange->dialog.Post(UM_INFRARED_BEGUN);
   RunExchange(*exchange);

@@ -231,7 +231,8 @@ void Icon(Bitmap& bitmap, int which, double cx, double cy, bool focused) {
       const Color tiles[] = {Rgb(255, 120, 120), Rgb(120, 200, 255), Rgb(150, 230, 120),
                              Rgb(255, 200, 90)};
       for (int i = 0; i < 4; ++i) {
-        double x = cx - 9 + (i % 2) * 10, y = cy - 9 + (i / 2) * 10;
+        const int column = i % 2, row = i / 2;
+        double x = cx - 9 + column * 10, y = cy - 9 + row * 10;
         FillShape(bitmap, {int(x) - 1, int(y) - 1, int(x) + 10, int(y) + 10},
                   RoundRect(x, y, x + 8, y + 8, 2), tiles[i]);
       }

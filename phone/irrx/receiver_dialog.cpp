@@ -53,7 +53,7 @@ std::u16string BrokenBeamText(const os::ObexSessionResult& session) {
   }
 }
 
-uint32_t Listen(std::shared_ptr<ReceiverDialog::State> state) {
+uint32_t Listen(const std::shared_ptr<ReceiverDialog::State>& state) {
   const ui::Window dialog = state->dialog;
   os::ObexListener listener = os::ObexListener::Listen();
   state->listening = listener.valid() && state->cancel;

@@ -170,7 +170,7 @@ std::u16string PlayerTimeText(int64_t ms) {
   return os::Format(u"%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
 }
 
-bool RegisterPlayerClass(std::u16string file) {
+bool RegisterPlayerClass(const std::u16string& file) {
   return ui::RegisterClass(kPlayerWindowClass, [file] { return std::make_unique<Player>(file); });
 }
 

@@ -36,7 +36,7 @@ std::u16string PlayerTimeText(int64_t ms);
 
 // Registers the window class; the window plays `file` and ends the message
 // loop when it is destroyed.
-bool RegisterPlayerClass(std::u16string file);
+bool RegisterPlayerClass(const std::u16string& file);
 
 // The player's window in the work area, with its soft keys; null when it
 // cannot be made.

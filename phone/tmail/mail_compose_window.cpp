@@ -91,7 +91,7 @@ std::vector<std::u16string> ParseMailAttachments(std::u16string_view line) {
   return attachments;
 }
 
-bool RegisterMailComposeClass(std::vector<std::u16string> attachments) {
+bool RegisterMailComposeClass(const std::vector<std::u16string>& attachments) {
   return ui::RegisterClass(kMailWindowClass,
                            [attachments] { return std::make_unique<MailCompose>(attachments); });
 }

@@ -22,7 +22,7 @@ std::vector<std::u16string> ParseMailAttachments(std::u16string_view commandLine
 
 // Registers the window class; the window shows `attachments` and ends the
 // message loop when it is destroyed.
-bool RegisterMailComposeClass(std::vector<std::u16string> attachments);
+bool RegisterMailComposeClass(const std::vector<std::u16string>& attachments);
 
 // The compose window in the work area; null when it cannot be made.
 ui::Window CreateMailComposeWindow();

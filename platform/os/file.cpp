@@ -216,7 +216,9 @@ bool File::CopyRestTo(File& target) {
   }
 }
 
-bool File::Flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool File::Flush() {
+  return fd_ >= 0 && ::fsync(fd_) == 0;
+}
 
 bool File::Close() {
   if (fd_ < 0) return false;

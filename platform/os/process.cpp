@@ -76,7 +76,7 @@ namespace {
 // Waits for the child on a thread of its own, so that waits on the Process
 // run on the phone's clock like every other wait. The child is left a zombie
 // until the state is locked, so Terminate never signals a reused id.
-void Reap(std::shared_ptr<Process::State> state) {
+void Reap(const std::shared_ptr<Process::State>& state) {
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(state->pid), &info, WEXITED | WNOWAIT) != 0 &&
          errno == EINTR) {

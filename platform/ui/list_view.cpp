@@ -150,7 +150,7 @@ int ListViewControl::AppendRows(const ListViewRows& added) {
     for (size_t c = added.first[i]; c < added.first[i + 1]; ++c) {
       if (added.cells[c].cell < columns) last = std::max(last, added.cells[c].cell);
     }
-    row.cells.resize(static_cast<size_t>(last + 1));
+    row.cells.resize(static_cast<size_t>(last) + 1);
     for (size_t c = added.first[i]; c < added.first[i + 1]; ++c) {
       const ListViewRowCell& cell = added.cells[c];
       if (cell.cell < 0 || cell.cell >= columns) continue;

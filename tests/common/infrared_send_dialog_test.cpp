@@ -71,7 +71,7 @@ class Receiver : public os::ObexPutHandler {
       }
     });
   }
-  ~Receiver() {
+  ~Receiver() override {
     Release();
     stop_ = true;
     thread_.join();

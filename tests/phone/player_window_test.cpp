@@ -27,7 +27,7 @@ class PlayerWindowTest : public testing::Test {
  protected:
   void TearDown() override { os::StopSound(); }
 
-  int Open(std::u16string file) {
+  int Open(const std::u16string& file) {
     ui::RegisterControlClasses();
     const int run = driver_.Start([file] {
       phone::RegisterPlayerClass(file);

@@ -61,7 +61,7 @@ class SoundServiceTest : public ::testing::Test {
   }
 
   // The ring's stored sound, as the sounds program stores it.
-  void StoreRing(std::u16string value) {
+  void StoreRing(const std::u16string& value) {
     os::RegKey key;
     ASSERT_EQ(os::RegCreateKey(os::kHkeyCurrentUser, u"ControlPanel\\Sounds\\RingTone0", key),
               os::kErrorSuccess);

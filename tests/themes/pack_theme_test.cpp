@@ -48,7 +48,7 @@ class PackThemeTest : public ::testing::Test {
 
   // Packs the layout on a UI thread; `answers` are given, in order, to the
   // questions it asks. Returns the package path and counts the questions.
-  std::u16string Pack(const std::u16string& layoutPath, std::vector<int> answers = {}) {
+  std::u16string Pack(const std::u16string& layoutPath, const std::vector<int>& answers = {}) {
     themes::HomeLayout theme;
     theme.Load(layoutPath, 0x0419);
     std::u16string result;

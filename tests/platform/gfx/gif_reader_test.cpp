@@ -186,7 +186,7 @@ TEST(GifReader, LyingOrTruncatedDataFails) {
       // clear, pixel 0, end: one pixel for a frame of four.
       {"ends before the frame is full", RawGif(4, 1, 2, "\x44\x01")},
       {"no LZW data", RawGif(4, 1, 2, "")},
-      {"minimum code size too large", RawGif(4, 1, 12, "\x00\x00")},
+      {"minimum code size too large", RawGif(4, 1, 12, std::string("\x00\x00", 2))},
       {"zero-sized screen and frame", RawGif(0, 0, 2, "\x44\x01")},
       {"header only", good.substr(0, 13)},
       {"cut in the colour map", good.substr(0, 16)},

@@ -184,7 +184,7 @@ std::string Le32(int64_t v) {
 }
 
 std::string GifClaiming(int side) {
-  std::string gif = "GIF89a" + Le16(side) + Le16(side) + "\x80\x00\x00";
+  std::string gif = "GIF89a" + Le16(side) + Le16(side) + std::string("\x80\x00\x00", 3);
   gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
   gif += "\x2C" + Le16(0) + Le16(0) + Le16(side) + Le16(side) + std::string(1, '\0');
   gif += std::string("\x02\x04\x84\x8F\xA9\xCB", 6);  // the start of the pixel data

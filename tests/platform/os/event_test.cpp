@@ -49,7 +49,8 @@ TEST(Event, SetWakesEveryWaiter) {
 TEST(Event, MovedFromEventIsEmpty) {
   os::Event event;
   os::Event moved = std::move(event);
-  event.Set();
+  // The moved-from event is what this looks at.
+  event.Set();  // NOLINT(bugprone-use-after-move)
   EXPECT_FALSE(event.valid());
   EXPECT_FALSE(event.Wait(0));
   moved.Set();

@@ -149,7 +149,7 @@ TEST(Process, MovedHandleKeepsTheProcess) {
   testing_support::TempPhone phone;
   os::Process first = os::StartHostProgram(kExitWith, u"2");
   os::Process second = std::move(first);
-  EXPECT_FALSE(first.valid());
+  EXPECT_FALSE(first.valid());  // NOLINT(bugprone-use-after-move): the moved-from process
   ASSERT_TRUE(second.Wait());
   uint32_t code = 0;
   ASSERT_TRUE(second.ExitCode(code));

@@ -11,7 +11,7 @@ TEST(TextTest, Utf8RoundTripsCyrillicAndAstralCharacters) {
   EXPECT_EQ(os::FromUtf8(os::ToUtf8(text)), text);
   EXPECT_EQ(os::ToUtf8(u"Ж"), "\xD0\x96");
   // Plain ASCII before, between and after the rest, and nothing but ASCII.
-  for (std::u16string mixed :
+  for (const std::u16string& mixed :
        {std::u16string(u"\\Storage Card\\Фото\\IMG 1.jpg \U0001F600"),
         std::u16string(u"plain ascii only"), std::u16string(u"\u00e9"), std::u16string()}) {
     EXPECT_EQ(os::FromUtf8(os::ToUtf8(mixed)), mixed);

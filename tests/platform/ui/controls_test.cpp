@@ -446,7 +446,9 @@ TEST_F(ControlsTest, StaticTextAlignsWrapsAndTakesAFont) {
   const auto r = InkColumns(screen, right.Rect());
   ASSERT_GE(l.first, 0);
   EXPECT_LE(l.first, left.Rect().left + 1);
-  EXPECT_NEAR((c.first + c.second) / 2, (centre.Rect().left + centre.Rect().right) / 2, 2);
+  const int textMiddle = (c.first + c.second) / 2;
+  const int boxMiddle = (centre.Rect().left + centre.Rect().right) / 2;
+  EXPECT_NEAR(textMiddle, boxMiddle, 2);
   EXPECT_GE(r.second, right.Rect().right - 2);
   // Wrapped text has ink on its second line; unwrapped text has none there.
   auto secondLine = [](const gfx::Rect& rect) {

@@ -26,8 +26,9 @@ constexpr int kSend = 40001, kFirst = 40010, kSecond = 40011, kGrayed = 40012, k
 constexpr char16_t kLongLabel[] = u"Пункт с названием длиннее, чем весь экран телефона";
 constexpr int kSmall = 40030, kMedium = 40031, kLarge = 40032;
 
-// Positions in the right key's pop-up.
-constexpr int kPosFirst = 0, kPosSeparator = 1, kPosSecond = 2, kPosGrayed = 3, kPosMore = 4;
+// Positions in the right key's pop-up: First, a separator, Second, Grayed,
+// More, then the sizes at 6 (Small) to 8 (Large).
+constexpr int kPosFirst = 0, kPosSecond = 2;
 constexpr int kPosSmall = 6, kPosLarge = 8;
 
 int CountColor(const gfx::Bitmap& bitmap, const gfx::Rect& rect, gfx::Color color) {
