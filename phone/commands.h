@@ -27,7 +27,7 @@ struct RunOptions {
   int readyFd = -1;
 };
 
-int CreateCommand(std::string dir, const std::string& ownExecutable);
+int CreateCommand(const std::string& dir, const std::string& ownExecutable);
 int RunCommand(RunOptions options, const std::string& ownExecutable);
 int ServeCommand(RunOptions options);
 int StartCommand(std::string dir, const std::string& path, const std::vector<std::string>& args);

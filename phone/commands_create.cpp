@@ -8,7 +8,7 @@
 
 namespace phone {
 
-int CreateCommand(std::string dir, const std::string& ownExecutable) {
+int CreateCommand(const std::string& dir, const std::string& ownExecutable) {
   CreateReport report;
   if (!CreatePhone(dir, SourcesOfBuild(ownExecutable), report)) {
     return internal::Fail("create", report.error);

@@ -96,7 +96,7 @@ void AddScale(CLI::App* command, int& scale, const std::string& what) {
 
 // CLI11's words for an argument that fits nowhere, said as the user sees it.
 std::string Unexpected(const CLI::ExtrasError& e) {
-  const std::string message = e.what();
+  std::string message = e.what();
   const size_t colon = message.find(": ");
   if (colon == std::string::npos) return message;
   const std::string first = message.substr(colon + 2, message.find(' ', colon + 2) - colon - 2);
@@ -105,6 +105,10 @@ std::string Unexpected(const CLI::ExtrasError& e) {
 
 }  // namespace
 
+// CLI11's parse errors are caught where the command line is parsed; what else
+// it throws comes from declaring the options wrongly here, a fault the tests
+// of every command reach.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   const std::vector<std::string> programArgs = TakeProgramArguments(args);

@@ -386,7 +386,7 @@ TEST_F(InstallerTest, SetupDocumentsAskingForWhatTheInstallerDoesNotDoAreRefused
 // holding the program and its setup document.
 class ProgramPackageTest : public InstallerTest {
  protected:
-  std::string Setup(const std::string& numberType) {
+  std::string SetupDocument(const std::string& numberType) {
     return "<wap-provisioningdoc>"
            "<characteristic type=\"Install\"><parm name=\"AppName\" value=\"Tool\"/>"
            "<parm name=\"NumRegVals\" value=\"0\"/></characteristic>"
@@ -429,7 +429,7 @@ class ProgramPackageTest : public InstallerTest {
 };
 
 TEST_F(ProgramPackageTest, WritesItsRegistryValuesFilesAndShortcut) {
-  MakePackage(Setup("integer"));
+  MakePackage(SetupDocument("integer"));
   phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\Tool.cab");
   ASSERT_TRUE(outcome.installed) << os::ToUtf8(outcome.problem);
   EXPECT_EQ(outcome.registryValues, 3);
@@ -448,7 +448,7 @@ TEST_F(ProgramPackageTest, WritesItsRegistryValuesFilesAndShortcut) {
 
   // Installed again, it replaces its own values and files, even under
   // \Windows\.
-  MakePackage(Setup("integer"));
+  MakePackage(SetupDocument("integer"));
   outcome = phone::InstallPackage(u"\\My Documents\\Tool.cab");
   EXPECT_TRUE(outcome.installed) << os::ToUtf8(outcome.problem);
 }
@@ -457,7 +457,7 @@ TEST_F(ProgramPackageTest, OneValueThePhoneCannotHoldChangesNothingAtAll) {
   for (const char* type : {"binary", "boolean", "float"}) {
     SCOPED_TRACE(type);
     const std::set<std::string> before = Files();
-    MakePackage(Setup(type));
+    MakePackage(SetupDocument(type));
     phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\Tool.cab");
     EXPECT_FALSE(outcome.installed);
     EXPECT_NE(outcome.problem.find(u"тип значения «" + os::FromUtf8(type) + u"»"),
