@@ -11,7 +11,12 @@ namespace phone {
 namespace {
 
 constexpr int kMargin = 8;
-constexpr int kKeypadTop = kMargin + ui::kScreenHeight + 8;
+// The strip above the screen where the sound and vibration marks show, so
+// that they never cover what the screen shows (a caption's first letters).
+constexpr int kStatusTop = 2;
+constexpr int kStatusHeight = 14;
+constexpr int kScreenTop = kStatusTop + kStatusHeight + 2;
+constexpr int kKeypadTop = kScreenTop + ui::kScreenHeight + 8;
 constexpr int kKeyWidth = 54;
 constexpr int kKeyHeight = 18;
 constexpr int kRowStep = 22;
@@ -83,7 +88,7 @@ gfx::Bitmap PhoneSkin::Render(const gfx::Bitmap& screen, const Indicators& indic
     for (int y = 0; y < ui::kScreenHeight; ++y) {
       const gfx::Color* in = screen.Row(y);
       for (int dy = 0; dy < s; ++dy) {
-        gfx::Color* out = face.Row(kMargin * s + y * s + dy) + kMargin * s;
+        gfx::Color* out = face.Row(kScreenTop * s + y * s + dy) + kMargin * s;
         for (int x = 0; x < ui::kScreenWidth; ++x) {
           std::fill_n(out + x * s, s, in[x]);
         }
@@ -92,16 +97,15 @@ gfx::Bitmap PhoneSkin::Render(const gfx::Bitmap& screen, const Indicators& indic
   }
   gfx::Canvas canvas(face);
   canvas.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
-  // Indicators at the left end of the title band, where captions leave
-  // room less often than at the right (the time).
+  // The marks in the strip above the screen, from its left edge.
   canvas.SelectFont(indicatorFont_.get());
-  int x = (kMargin + 2) * s;
-  const int bandTop = kMargin * s;
-  const int bandBottom = (kMargin + ui::kTitleBandHeight) * s;
+  int x = kMargin * s;
+  const int stripTop = kStatusTop * s;
+  const int stripBottom = (kStatusTop + kStatusHeight) * s;
   for (auto [on, glyph] :
        {std::pair{indicators.sound, u"♪"}, std::pair{indicators.vibration, u"≈"}}) {
     if (!on) continue;
-    const gfx::Rect box{x, bandTop + 2 * s, x + 14 * s, bandBottom - 2 * s};
+    const gfx::Rect box{x, stripTop, x + 14 * s, stripBottom};
     canvas.FillRect(box, kIndicatorColor);
     canvas.SetTextColor(gfx::kBlack);
     canvas.DrawText(glyph, box, gfx::DT_CENTER | gfx::DT_VCENTER | gfx::DT_SINGLELINE);

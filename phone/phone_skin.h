@@ -1,6 +1,7 @@
 // The emulator's face: the phone's screen magnified 1x to 4x above a drawn
 // keypad (two soft keys, the arrows around Enter, Back, the digits, * and
-// #), with a playing sound and the vibration shown in the title band. It
+// #), with a playing sound and the vibration shown in a strip above the
+// screen. It
 // draws into a bitmap and finds the key under a point, so the SDL window
 // only copies pixels and passes clicks on.
 #pragma once

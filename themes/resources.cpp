@@ -35,6 +35,9 @@ void Disc(gfx::Bitmap& picture, int cx2, int cy2, int r2, gfx::Color colour) {
   }
 }
 
+constexpr gfx::Color kSoftKeyInk = gfx::Rgb(16, 16, 16);
+constexpr gfx::Color kSoftKeyHairline = gfx::Rgb(96, 96, 96);
+
 // The soft-key bar of the preview: the two labels of the phone's home screen
 // in black on white, which the preview leaves out.
 std::vector<uint8_t> SoftKeyOverlay() {
@@ -42,12 +45,21 @@ std::vector<uint8_t> SoftKeyOverlay() {
   gfx::Canvas dc(bar);
   const gfx::Font font(11, gfx::kFontWeightBold, gfx::FontFamily::kSwiss);
   dc.SelectFont(&font);
-  dc.SetTextColor(gfx::Rgb(16, 16, 16));
+  dc.SetTextColor(kSoftKeyInk);
   dc.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
   dc.DrawText(u"Пуск", {3, 0, 60, 15}, gfx::DT_LEFT | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
   dc.DrawText(u"Контакты", {60, 0, 117, 15}, gfx::DT_RIGHT | gfx::DT_VCENTER | gfx::DT_SINGLELINE);
+  // Drawn without smoothing: the preview keys out the white, and a grey
+  // edge pixel would stay as a fringe on a dark button face.
+  for (int y = 0; y < bar.height(); ++y) {
+    for (int x = 0; x < bar.width(); ++x) {
+      const gfx::Color c = bar.GetPixel(x, y);
+      const int light = (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+      if (c != gfx::kWhite) bar.SetPixel(x, y, light < 3 * 160 ? kSoftKeyInk : gfx::kWhite);
+    }
+  }
   // A hairline between the keys, as the phone's bar has.
-  dc.FillRect({59, 3, 60, 12}, gfx::Rgb(96, 96, 96));
+  dc.FillRect({59, 3, 60, 12}, kSoftKeyHairline);
   return gfx::EncodeBmp(bar);
 }
 

@@ -70,7 +70,7 @@ TEST(PhoneWindow, KeysAndClicksReachTheFrontProgramAndClosingStopsThePhone) {
     os::Process first = os::StartHostProgram(Program("instance_app"), u"First");
     ASSERT_TRUE(control.Wait(kLong));
     ASSERT_TRUE(control.Shot(face, true));
-    EXPECT_EQ(face.GetPixel((8 + 88) * kScale, (8 + 110) * kScale), gfx::kWhite);
+    EXPECT_EQ(face.GetPixel((8 + 88) * kScale, (18 + 110) * kScale), gfx::kWhite);
     PushKey(SDLK_ESCAPE);
     EXPECT_TRUE(first.Wait(kLong));
     uint32_t code = 0;

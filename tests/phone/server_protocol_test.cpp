@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "phone/phone_skin.h"
+#include "platform/gfx/canvas.h"
 #include "platform/ui/keys.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST(PhoneSkin, ScreenIsShownMagnifiedWithThePressedKeyLit) {
   phone::PhoneSkin skin(3);
   const gfx::Bitmap face = skin.Render(screen, {}, ui::VK_RETURN);
   // The screen's last pixel is a 3 x 3 square at the screen's corner.
-  const int right = (8 + 176) * 3, bottom = (8 + 220) * 3;
+  const int right = (8 + 176) * 3, bottom = (18 + 220) * 3;
   for (int dy = 1; dy <= 3; ++dy) {
     for (int dx = 1; dx <= 3; ++dx) {
       EXPECT_EQ(face.GetPixel(right - dx, bottom - dy), gfx::Rgb(250, 0, 0));
@@ -150,17 +151,25 @@ TEST(PhoneSkin, ScreenIsShownMagnifiedWithThePressedKeyLit) {
   EXPECT_EQ(corner(ui::VK_DOWN), corner(ui::VK_UP));
 }
 
-TEST(PhoneSkin, IndicatorsShowInTheTitleBand) {
+TEST(PhoneSkin, IndicatorsShowAboveTheScreenAndLeaveTheCaptionAlone) {
+  // A screen whose title band is red: the marks never cover any of it.
   gfx::Bitmap screen(176, 220, gfx::kBlack);
+  gfx::Canvas(screen).FillRect({0, 0, 176, 20}, gfx::Rgb(200, 0, 0));
   phone::PhoneSkin skin(1);
   const gfx::Bitmap quiet = skin.Render(screen, {}, 0);
   const gfx::Bitmap playing = skin.Render(screen, {true, false}, 0);
   const gfx::Bitmap both = skin.Render(screen, {true, true}, 0);
-  // The first indicator's box, then the second's beside it.
-  EXPECT_EQ(quiet.GetPixel(8 + 3, 8 + 4), gfx::kBlack);
-  EXPECT_NE(playing.GetPixel(8 + 3, 8 + 4), gfx::kBlack);
-  EXPECT_EQ(playing.GetPixel(8 + 19, 8 + 4), gfx::kBlack);
-  EXPECT_NE(both.GetPixel(8 + 19, 8 + 4), gfx::kBlack);
+  // The first mark's box in the strip above the screen, then the second's
+  // beside it.
+  const gfx::Color body = quiet.GetPixel(8 + 3, 2 + 4);
+  EXPECT_NE(playing.GetPixel(8 + 3, 2 + 4), body);
+  EXPECT_EQ(playing.GetPixel(8 + 19, 2 + 4), body);
+  EXPECT_NE(both.GetPixel(8 + 19, 2 + 4), body);
+  for (const gfx::Bitmap* face : {&playing, &both}) {
+    for (int y = 18; y < 18 + 20; ++y) {
+      for (int x = 8; x < 8 + 176; ++x) EXPECT_EQ(face->GetPixel(x, y), gfx::Rgb(200, 0, 0));
+    }
+  }
 }
 
 }  // namespace
