@@ -58,12 +58,32 @@ int FileFinder::Search(std::u16string_view pattern, int depth) {
   return count;
 }
 
+namespace {
+
+// FNV-1a over the path's characters in lower case.
+uint64_t LoweredHash(std::u16string_view path) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char16_t c : path) {
+    hash = (hash ^ static_cast<uint16_t>(os::ToLower(c))) * 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
 bool FileFinder::Add(FoundFile file) {
-  if (eachFileOnce_ && !seen_.insert(os::ToLowerCase(file.path)).second) return false;
+  uint64_t key = 0;
+  if (eachFileOnce_) {
+    key = LoweredHash(file.path);
+    for (auto [at, end] = seen_.equal_range(key); at != end; ++at) {
+      if (os::EqualsNoCase(at->second->path, file.path)) return false;
+    }
+  }
   Node* node = new Node;
   node->file = std::move(file);
   node->next = head_;
   head_ = node;
+  if (eachFileOnce_) seen_.emplace(key, &node->file);
   return true;
 }
 

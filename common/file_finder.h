@@ -3,10 +3,11 @@
 // put in front, so index 0 is the last file found.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/os/find_file.h"
@@ -62,7 +63,8 @@ class FileFinder {
 
   Node* head_ = nullptr;
   bool eachFileOnce_ = false;
-  std::unordered_set<std::u16string> seen_;
+  // The results so far by a hash of their paths in lower case.
+  std::unordered_multimap<uint64_t, const FoundFile*> seen_;
   int total_ = 0;
   mutable const Node* cursor_ = nullptr;
   mutable int cursorIndex_ = -1;
