@@ -1,7 +1,9 @@
 // Packages and setup documents from outside (beamed, downloaded): whatever
 // their bytes, the installer never crashes, and everything it writes lies in
 // the folders a package may fill — the package's program folder or, for a
-// setup document, the application-data folder its macros lead to.
+// setup document, the folders its macros lead to, never the suite's own —
+// and its registry values stay within the registry's limits, outside the
+// platform's own keys.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "phone/installer/cabinet.h"
 #include "phone/installer/package_installer.h"
 #include "phone/installer/setup_script.h"
+#include "platform/os/registry.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -31,7 +34,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (phone::ParseSetupScript(bytes, script, error) != error.empty()) std::abort();
   for (const phone::SetupFolder& folder : script.folders) {
     if (folder.path.empty() || folder.path.front() != u'\\') std::abort();
+    for (const phone::SetupShortcut& shortcut : folder.shortcuts) {
+      if (shortcut.target.empty() || shortcut.target.front() != u'\\') std::abort();
+    }
   }
+  // Registry writes stay below HKCU and HKLM, outside the platform's keys,
+  // within the registry's limits.
+  size_t values = 0;
+  for (const phone::SetupRegistryKey& key : script.registry) {
+    const bool platformKey = key.root == os::kHkeyLocalMachine &&
+                             (os::ToLowerCase(key.path) == u"software\\stylekit" ||
+                              Below(os::ToLowerCase(key.path), u"software\\stylekit"));
+    if (key.path.empty() || platformKey) std::abort();
+    for (const os::RegValueWrite& value : key.values) {
+      if (value.name.size() > os::kMaxValueNameLength || value.data.size() > os::kMaxValueSize)
+        std::abort();
+      ++values;
+    }
+  }
+  if (values > phone::kMaxSetupRegistryValues) std::abort();
 
   // And as a package.
   phone::Cabinet cabinet;
@@ -52,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          {u"\\Program Files", u"\\Windows", u"\\My Documents", u"\\Application Data"}) {
       allowed = allowed || Below(file, folder);
     }
-    if (!allowed) std::abort();
+    if (!allowed || Below(file, phone::kSuiteFolder)) std::abort();
   }
   return 0;
 }
