@@ -66,6 +66,7 @@ class CreatePhoneTest : public ::testing::Test {
     Write(sources_.buildDir + "/themes/themes", "built without its execute bit");
     Write(sources_.contentDir + "/Program Files/Stylekit/menu.xml", "<menu/>");
     Write(sources_.contentDir + "/My Documents/My Pictures/a.bmp", "BM");
+    Write(sources_.contentDir + "/Windows/Alarm1.wav", "RIFF");
     root_ = scratch_ / "phone";
   }
   ~CreatePhoneTest() override {
@@ -85,7 +86,7 @@ TEST_F(CreatePhoneTest, LaysOutThePhoneWithWhatWasBuilt) {
   EXPECT_EQ(report.missing,
             (std::vector<std::string>{"themes", "wallpaper", "startmenu", "installer", "irrx",
                                       "tmail", "start", "player", "iexplore"}));
-  EXPECT_EQ(report.contentFiles, 2);
+  EXPECT_EQ(report.contentFiles, 3);
 
   for (std::string_view folder : phone::kStandardFolders) {
     EXPECT_TRUE(fs::is_directory(root_ / folder)) << folder;
@@ -112,6 +113,12 @@ TEST_F(CreatePhoneTest, LaysOutThePhoneWithWhatWasBuilt) {
   const std::string stored = root_ / ".phone/programs/Program Files/Stylekit/launcher.exe";
   ASSERT_EQ(RunWithoutPhoneRoot(stored, "again"), 0);
   EXPECT_EQ(Read(root_ / "echo_args.txt"), "again\n");
+
+  // The phone's own files are system files no package replaces; the
+  // user's are not.
+  EXPECT_EQ(os::GetFileAttributes(u"\\Windows\\Alarm1.wav"), os::kAttrReadOnly | os::kAttrSystem);
+  EXPECT_EQ(os::GetFileAttributes(u"\\My Documents\\My Pictures\\a.bmp"), os::kAttrNormal);
+  EXPECT_EQ(os::GetFileAttributes(u"\\Program Files\\Stylekit\\menu.xml"), os::kAttrNormal);
 
   // The table of shell handlers is there to be filled.
   os::RegKey key;
