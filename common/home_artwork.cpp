@@ -12,8 +12,9 @@ namespace {
 
 constexpr gfx::Color kMagenta = gfx::Rgb(255, 0, 255);
 
-void Disc(gfx::Bitmap& picture, int cx2, int cy2, int r2, gfx::Color colour) {
-  // Centre and radius in half pixels, so that even-sized icons stay centred.
+}  // namespace
+
+void FillDisc(gfx::Bitmap& picture, int cx2, int cy2, int r2, gfx::Color colour) {
   for (int y = 0; y < picture.height(); ++y) {
     for (int x = 0; x < picture.width(); ++x) {
       const int dx = 2 * x + 1 - cx2, dy = 2 * y + 1 - cy2;
@@ -21,8 +22,6 @@ void Disc(gfx::Bitmap& picture, int cx2, int cy2, int r2, gfx::Color colour) {
     }
   }
 }
-
-}  // namespace
 
 // Six program icons side by side, `side` pixels square each, on magenta: a
 // phone, an envelope, a calendar, a note, a globe and a camera, each a
@@ -64,14 +63,14 @@ std::vector<uint8_t> HomeIconStrip(int side) {
         }
         break;
       case 4:  // globe
-        Disc(icon, side, side, side - 2 * q + 2, w);
-        Disc(icon, side, side, side - 2 * q - 2, tiles[i]);
+        FillDisc(icon, side, side, side - 2 * q + 2, w);
+        FillDisc(icon, side, side, side - 2 * q - 2, tiles[i]);
         dc.FillRect({m - 1, q, m + 1, side - q}, w);
         dc.FillRect({q, m - 1 + side % 2, side - q, m + side % 2}, w);
         break;
       default:  // camera: a body with its lens
         dc.FillRect({q - 1, q + 1, side - q + 1, side - q}, w);
-        Disc(icon, side, side + 1, std::max(2, side / 3), tiles[i]);
+        FillDisc(icon, side, side + 1, std::max(2, side / 3), tiles[i]);
         break;
     }
     gfx::Canvas(strip).Copy(gfx::Rect::FromSize(i * side, 0, side, side), icon, {0, 0});

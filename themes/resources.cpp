@@ -25,16 +25,6 @@ namespace {
 
 constexpr gfx::Color kMagenta = gfx::Rgb(255, 0, 255);
 
-void Disc(gfx::Bitmap& picture, int cx2, int cy2, int r2, gfx::Color colour) {
-  // Centre and radius in half pixels, so that even-sized icons stay centred.
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) {
-      const int dx = 2 * x + 1 - cx2, dy = 2 * y + 1 - cy2;
-      if (dx * dx + dy * dy <= r2 * r2) picture.SetPixel(x, y, colour);
-    }
-  }
-}
-
 constexpr gfx::Color kSoftKeyInk = gfx::Rgb(16, 16, 16);
 constexpr gfx::Color kSoftKeyHairline = gfx::Rgb(96, 96, 96);
 
@@ -100,7 +90,7 @@ std::vector<uint8_t> PackageIcon() {
 }
 std::vector<uint8_t> DownloadIcon() {
   gfx::Bitmap icon(16, 16, kMagenta);
-  Disc(icon, 16, 16, 14, gfx::Rgb(30, 110, 200));
+  common::FillDisc(icon, 16, 16, 14, gfx::Rgb(30, 110, 200));
   gfx::Canvas dc(icon);
   dc.FillRect({7, 3, 9, 10}, gfx::kWhite);
   for (int i = 0; i < 4; ++i) dc.FillRect({4 + i, 8 + i, 12 - i, 9 + i}, gfx::kWhite);

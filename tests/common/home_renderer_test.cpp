@@ -15,10 +15,13 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/test_driver.h"
+#include "tests/support/pixels.h"
 #include "tests/support/temp_phone.h"
 
 namespace common {
 namespace {
+
+using testing_support::HasInk;
 
 using gfx::Rgb;
 
@@ -70,21 +73,6 @@ std::span<const uint8_t> Bytes(const std::string& data) {
 void RegisterArtwork() {
   for (const auto& [id, data] : Artwork()) ui::Resources::Program().AddBitmap(id, Bytes(data));
 }
-
-bool HasInk(const gfx::Bitmap& bitmap, const gfx::Rect& rect, gfx::Color paper) {
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    for (int x = rect.left; x < rect.right; ++x) {
-      if (bitmap.GetPixel(x, y) != paper) return true;
-    }
-  }
-  return false;
-}
-
-std::string Hex(gfx::Color c) {
-  return os::ToUtf8(os::Format(u"(%d, %d, %d)", gfx::RedOf(c), gfx::GreenOf(c), gfx::BlueOf(c)));
-}
-
-#define EXPECT_COLOR(actual, expected) EXPECT_EQ(Hex(actual), Hex(expected))
 
 class HomeRendererTest : public ::testing::Test {
  protected:
@@ -350,7 +338,9 @@ TEST_F(HomeRendererTest, PreviewIsTheFullSizePictureAtSeventyPercent) {
       }
       if (seen.empty() || std::count(seen.begin(), seen.end(), seen[0]) != std::ssize(seen))
         continue;
-      ASSERT_EQ(Hex(small.GetPixel(px, py)), Hex(seen[0])) << px << "," << py;
+      ASSERT_EQ(testing_support::ColorText(small.GetPixel(px, py)),
+                testing_support::ColorText(seen[0]))
+          << px << "," << py;
       ++compared;
     }
   }

@@ -12,10 +12,13 @@
 #include "platform/os/registry.h"
 #include "platform/os/text.h"
 #include "platform/ui/screen.h"
+#include "tests/support/pixels.h"
 #include "tests/support/temp_phone.h"
 
 namespace phone {
 namespace {
+
+using testing_support::HasInk;
 
 using gfx::Rgb;
 
@@ -28,21 +31,6 @@ constexpr char kScheme[] = "\\Windows\\t.home.xml";
 std::string Bmp(const gfx::Bitmap& bitmap) {
   const std::vector<uint8_t> file = gfx::EncodeBmp(bitmap);
   return std::string(file.begin(), file.end());
-}
-
-std::string Hex(gfx::Color c) {
-  return os::ToUtf8(os::Format(u"(%d, %d, %d)", gfx::RedOf(c), gfx::GreenOf(c), gfx::BlueOf(c)));
-}
-
-#define EXPECT_COLOR(actual, expected) EXPECT_EQ(Hex(actual), Hex(expected))
-
-bool HasInk(const gfx::Bitmap& bitmap, const gfx::Rect& rect, gfx::Color paper) {
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    for (int x = rect.left; x < rect.right; ++x) {
-      if (bitmap.GetPixel(x, y) != paper) return true;
-    }
-  }
-  return false;
 }
 
 bool Same(const gfx::Bitmap& a, const gfx::Bitmap& b, const gfx::Rect& rect) {

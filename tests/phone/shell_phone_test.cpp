@@ -23,6 +23,7 @@
 #include "platform/os/registry.h"
 #include "platform/os/shortcut.h"
 #include "platform/os/text.h"
+#include "tests/support/pixels.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -48,12 +49,6 @@ Result Phone(const std::string& arguments) {
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
-
-std::string Hex(gfx::Color c) {
-  return os::ToUtf8(os::Format(u"(%d, %d, %d)", gfx::RedOf(c), gfx::GreenOf(c), gfx::BlueOf(c)));
-}
-
-#define EXPECT_COLOR(actual, expected) EXPECT_EQ(Hex(actual), Hex(expected))
 
 class ShellOnAPhone : public testing::Test {
  protected:

@@ -14,10 +14,13 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/test_driver.h"
+#include "tests/support/pixels.h"
 #include "tests/support/temp_phone.h"
 
 namespace themes {
 namespace {
+
+using testing_support::HasInk;
 
 using gfx::Rgb;
 
@@ -76,21 +79,6 @@ std::span<const uint8_t> Bytes(const std::string& data) {
 void RegisterArtwork() {
   for (const auto& [id, data] : Artwork()) ui::Resources::Program().AddBitmap(id, Bytes(data));
 }
-
-bool HasInk(const gfx::Bitmap& bitmap, const gfx::Rect& rect, gfx::Color paper) {
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    for (int x = rect.left; x < rect.right; ++x) {
-      if (bitmap.GetPixel(x, y) != paper) return true;
-    }
-  }
-  return false;
-}
-
-std::string Hex(gfx::Color c) {
-  return os::ToUtf8(os::Format(u"(%d, %d, %d)", gfx::RedOf(c), gfx::GreenOf(c), gfx::BlueOf(c)));
-}
-
-#define EXPECT_COLOR(actual, expected) EXPECT_EQ(Hex(actual), Hex(expected))
 
 class BrowserPainterTest : public ::testing::Test {
  protected:
