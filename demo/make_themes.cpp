@@ -2,9 +2,11 @@
 // their drawn backgrounds (24-bit BMP) in \Windows\ and \Application
 // Data\Home\, theme.xml with download links beside themes.exe, and a fifth
 // theme packed as the program packs it (on a scratch phone in SCRATCH_DIR)
-// into \My Documents\, for the install dialog to find.
+// into \My Documents\, for the install dialog to find, and the web catalogue
+// theme.xml links to: a page and two more packages in CATALOGUE_DIR, which
+// ./run serves on the loopback address.
 //
-//   make_themes CONTENT_DIR SCRATCH_DIR
+//   make_themes CONTENT_DIR SCRATCH_DIR CATALOGUE_DIR
 #include <sys/stat.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/os/phone_root.h"
+#include "platform/os/text.h"
 #include "themes/pack_theme.h"
 
 namespace {
@@ -291,35 +294,64 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return WriteFile(to, bytes);
 }
 
-// Packs Winter on a scratch phone of its own, as the browser packs a theme
-// for sending, and puts the package in the content's My Documents.
-bool PackWinter(const std::string& contentRoot, const std::string& scratch) {
-  const Theme theme = Winter();
-  const std::string root = scratch + "/";
+// Packs a theme on a scratch phone of its own, as the browser packs a theme
+// for sending, and copies the package to `target`.
+bool PackAs(const Theme& theme, const std::string& scratch, const std::string& target) {
+  const std::string root = scratch + "/" + theme.name + "/";
   MakeFolders(root + ".phone/");
   MakeFolders(root + "temp/");
   if (!WriteFile(root + theme.folder + Picture(theme), Bmp(theme.paint)) ||
       !WriteFile(root + theme.folder + theme.name + ".home.xml", Layout(theme))) {
     return false;
   }
-  os::SetPhoneRoot(scratch);
+  os::SetPhoneRoot(root);
   common::HomeLayout layout;
-  if (!layout.Load(u"\\Windows\\Winter.home.xml")) return false;
+  const std::u16string name = os::FromUtf8(theme.name);
+  if (!layout.Load(u"\\Windows\\" + name + u".home.xml")) return false;
   // Only the phone's own plug-ins: packing asks nothing.
-  if (themes::PackTheme(ui::Window(), layout) != u"\\temp\\Winter.hme") return false;
-  return CopyFile(root + "temp/Winter.hme", contentRoot + "My Documents/Winter.hme");
+  if (themes::PackTheme(ui::Window(), layout) != u"\\temp\\" + name + u".hme") return false;
+  return CopyFile(root + "temp/" + theme.name + ".hme", target);
 }
 
+// The themes of the demo's web catalogue, served on the loopback address by
+// ./run: packages of our own, and a page that lists them.
+std::vector<Theme> CatalogueThemes() {
+  Theme glacier{"Windows/", "Glacier", "Ледник", "Glacier", "1E4E79", "BFE3F2", "E8F4FA", Snow};
+  Theme dusk{"Windows/", "Dusk", "Сумерки", "Dusk", "3A1F5C", "F2A65A", "E9DDF0", Sunset};
+  glacier.bands = false;
+  dusk.bands = false;
+  return {glacier, dusk};
+}
+
+constexpr char kCataloguePage[] =
+    "<!DOCTYPE html>\n"
+    "<html><head><meta charset=\"utf-8\"><title>Stylekit themes</title></head>\n"
+    "<body><h1>Stylekit themes</h1><ul>\n"
+    "<li><a href=\"Glacier.hme\">Glacier</a></li>\n"
+    "<li><a href=\"Dusk.hme\">Dusk</a></li>\n"
+    "</ul></body></html>\n";
+
+bool WriteCatalogue(const std::string& catalogue, const std::string& scratch) {
+  MakeFolders(catalogue + "/");
+  bool ok = WriteFile(catalogue + "/index.html", kCataloguePage);
+  for (const Theme& theme : CatalogueThemes()) {
+    ok = PackAs(theme, scratch, catalogue + "/" + theme.name + ".hme") && ok;
+  }
+  return ok;
+}
+
+// The download links point at the catalogue ./run serves on the loopback
+// address (port 8631): its page and its two packages, one link written
+// with Property children.
 constexpr char kThemeXml[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<theme>\n"
     "  <downloads>\n"
-    "    <link name=\"Темы Stylekit\" link=\"http://themes.example.org/stylekit\"/>\n"
-    "    <link name=\"Зимние темы\" "
-    "link=\"http://themes.example.org/winter?lang=ru&amp;size=176x220\"/>\n"
+    "    <link name=\"Каталог тем\" link=\"http://127.0.0.1:8631/\"/>\n"
+    "    <link name=\"Ледник\" link=\"http://127.0.0.1:8631/Glacier.hme\"/>\n"
     "    <link>\n"
-    "      <Property Name=\"name\" Value=\"Фото-темы\"/>\n"
-    "      <Property Name=\"link\" Value=\"http://photos.example.org/themes\"/>\n"
+    "      <Property Name=\"name\" Value=\"Сумерки\"/>\n"
+    "      <Property Name=\"link\" Value=\"http://127.0.0.1:8631/Dusk.hme\"/>\n"
     "    </link>\n"
     "  </downloads>\n"
     "</theme>\n";
@@ -327,8 +359,8 @@ constexpr char kThemeXml[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_themes CONTENT_DIR SCRATCH_DIR\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_themes CONTENT_DIR SCRATCH_DIR CATALOGUE_DIR\n");
     return 2;
   }
   const std::string root = std::string(argv[1]) + "/";
@@ -340,8 +372,12 @@ int main(int argc, char** argv) {
     ok = WriteBands(root, theme) && ok;
   }
   ok = WriteFile(root + "Program Files/Stylekit/theme.xml", kThemeXml) && ok;
-  if (!PackWinter(root, argv[2])) {
+  if (!PackAs(Winter(), argv[2], root + "My Documents/Winter.hme")) {
     std::fprintf(stderr, "make_themes: cannot pack the Winter theme\n");
+    ok = false;
+  }
+  if (!WriteCatalogue(argv[3], argv[2])) {
+    std::fprintf(stderr, "make_themes: cannot write the theme catalogue in %s\n", argv[3]);
     ok = false;
   }
   if (!ok) std::fprintf(stderr, "make_themes: cannot write the themes under %s\n", argv[1]);
