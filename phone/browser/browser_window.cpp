@@ -274,9 +274,9 @@ class Browser : public ui::WindowProcedure {
     Status(u"Saved " + saved + u"\nOpening it…");
     // What came from the web is opened as such: a package only after the
     // user's yes, a program or a shortcut not at all.
-    if (!phone::OpenArrivedFile(saved, phone::kFromWeb)) {
-      Status(u"Saved " + saved + u"\nNothing on the phone opens it.");
-    }
+    const bool opened = phone::OpenArrivedFile(saved, phone::kFromWeb);
+    Status(u"Saved " + saved +
+           (opened ? u"\nOpened on the phone." : u"\nNothing on the phone opens it."));
   }
 
   // Back or Close while a transfer runs: it stops, and its partial file goes.

@@ -113,14 +113,21 @@ TEST(ThemeDownloadTest, ALinkOfTheDownloadDialogInstallsItsTheme) {
 
   ASSERT_EQ(Phone("run " + dir + " --headless --start '\\Program Files\\Stylekit\\themes.exe'"), 0);
   // Menu, "Загрузить Темы"; the links sort as Каталог тем, Ледник, Сумерки:
-  // Down to Ледник, then Перейти.
+  // Down to Ледник, then Перейти. The package came from the web: the
+  // installer asks first, and Да installs it.
   EXPECT_EQ(Phone("key " + dir + " right-soft 3 down left-soft"), 0);
-  const std::string layout = dir + "/Application Data/Home/Glacier.home.xml";
-  for (int i = 0; i < 3000 && !fs::exists(layout); ++i) {
+  const std::string package = dir + "/My Documents/Glacier.hme";
+  for (int i = 0; i < 3000 && !fs::exists(package); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(Phone("wait " + dir), 0);
-  EXPECT_TRUE(fs::exists(dir + "/My Documents/Glacier.hme"));
+  ASSERT_TRUE(fs::exists(package));
+  const std::string layout = dir + "/Application Data/Home/Glacier.home.xml";
+  EXPECT_FALSE(fs::exists(layout)) << "installed before the user said yes";
+  EXPECT_EQ(Phone("key " + dir + " left-soft"), 0);
+  for (int i = 0; i < 3000 && !fs::exists(layout); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ASSERT_TRUE(fs::exists(layout));
   // The installer's notice, the browser and the dialog close.
   EXPECT_EQ(Phone("key " + dir + " enter back back"), 0);
