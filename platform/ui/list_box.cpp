@@ -260,7 +260,10 @@ class ListBoxProcedure : public WindowProcedure {
     const int rowHeight = RowHeight(w);
     const gfx::Rect inside{1, 1, client.right - 1, client.bottom - 1};
     canvas.IntersectClip(inside);
-    for (int i = top_, y = inside.top; i < static_cast<int>(rows_.size()) && y < inside.bottom;
+    // Whole rows only: a row the list cannot hold whole (below a one-row
+    // list's only row) is not shown cut.
+    for (int i = top_, y = inside.top;
+         i < static_cast<int>(rows_.size()) && (y == inside.top || y + rowHeight <= inside.bottom);
          ++i, y += rowHeight) {
       const gfx::Rect row{inside.left, y, inside.right, y + rowHeight};
       gfx::Color ink = enabled ? kWindowTextColor : kGrayTextColor;

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "platform/gfx/png.h"
+#include "platform/gfx/text_log.h"
 #include "platform/os/text.h"
 #include "platform/os/thread.h"
 #include "platform/ui/check_box.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/up_down.h"
 #include "tests/platform/ui/recorder.h"
 #include "tests/support/temp_phone.h"
+#include "tests/support/text_fit.h"
 
 namespace {
 
@@ -405,6 +408,47 @@ TEST_F(ControlsTest, DrawingShowsSelectionTickAndProgress) {
   EXPECT_EQ(screen.GetPixel(bar.left + 1 + inside * 40 / 100 - 1, y), ui::kHighlightColor);
   EXPECT_EQ(screen.GetPixel(bar.left + 1 + inside * 40 / 100 + 1, y), ui::kWindowColor);
   driver_.Press(ui::VK_TBACK);
+  driver_.Finish();
+}
+
+TEST_F(ControlsTest, AOneRowListShowsItsRowWholeAndALabelOfThousandsOfCharactersDraws) {
+  gfx::TextLog log;
+  StartOptions();
+  // A list a row and a half high holds one row whole; the next is not
+  // shown cut below it.
+  const gfx::Rect place = list_.window().Rect().Offset(0, -ui::kWorkArea.top);
+  list_.window().Move({place.left, place.top, place.right, place.top + 26});
+  log.Take();
+  for (ui::Window top : ui::TopLevelWindows()) testing_support::InvalidateAll(top);
+  driver_.PumpUntilIdle();
+  std::set<std::u16string> rows;
+  for (const gfx::DrawnText& text : log.Take()) {
+    if (text.text.find(u"minutes") != std::u16string::npos || text.text == u"1 hour") {
+      rows.insert(text.text);
+    }
+  }
+  EXPECT_EQ(rows, std::set<std::u16string>{u"15 minutes"});
+  // A label given thousands of characters lays them all out and keeps its
+  // ink inside itself; a word longer than the label is broken.
+  std::u16string text;
+  for (int i = 0; i < 500; ++i) text += u"очень длинная подпись ";
+  text += std::u16string(2000, u'ж');
+  const ui::Window label = dialog_.Item(kLabel);
+  label.SetText(text);
+  driver_.PumpUntilIdle();
+  const std::vector<gfx::DrawnText> drawn = log.Take();
+  bool seen = false;
+  for (const gfx::DrawnText& t : drawn) {
+    if (t.text != text) continue;
+    seen = true;
+    EXPECT_GT(t.lines.size(), 100u);
+    for (const gfx::Rect& ink : t.inks) {
+      EXPECT_LE(ink.right, t.box.right);
+      EXPECT_GE(ink.left, t.box.left);
+    }
+  }
+  EXPECT_TRUE(seen);
+  dialog_.End(ui::IDCANCEL);
   driver_.Finish();
 }
 
