@@ -17,6 +17,12 @@ constexpr int64_t kClickMs = 8;
 constexpr int64_t kToneMs = 90;
 constexpr double kToneHz = 1200;
 
+// Samples that last at least `ms` (a wave's length is counted down to the
+// millisecond).
+int SamplesFor(int64_t ms) {
+  return static_cast<int>((kFeedbackRate * ms + 999) / 1000);
+}
+
 void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -103,14 +109,14 @@ std::vector<uint8_t> MakeFeedbackWave(uint32_t beepMode, int64_t& durationMs) {
   if (beepMode == sounds::kBeepClick) {
     durationMs = kClickMs;
     // A sharp edge that dies away: what a key's click sounds like.
-    const int count = static_cast<int>(kFeedbackRate * kClickMs / 1000);
+    const int count = SamplesFor(kClickMs);
     for (int i = 0; i < count; ++i) {
       const double decay = std::exp(-6.0 * i / count);
       samples.push_back(static_cast<int16_t>(((i / 6) % 2 ? 12000 : -12000) * decay));
     }
   } else if (beepMode == sounds::kBeepTone) {
     durationMs = kToneMs;
-    const int count = static_cast<int>(kFeedbackRate * kToneMs / 1000);
+    const int count = SamplesFor(kToneMs);
     for (int i = 0; i < count; ++i) {
       const double t = static_cast<double>(i) / kFeedbackRate;
       samples.push_back(static_cast<int16_t>(9000 * std::sin(2 * std::numbers::pi * kToneHz * t)));
