@@ -300,7 +300,7 @@ class Browser : public ui::WindowProcedure {
 
 }  // namespace
 
-bool RegisterBrowserClass(std::u16string commandLine, FetchLimits limits) {
+bool RegisterBrowserClass(const std::u16string& commandLine, FetchLimits limits) {
   return ui::RegisterClass(kBrowserWindowClass, [commandLine, limits] {
     return std::make_unique<Browser>(commandLine, limits);
   });

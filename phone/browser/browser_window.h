@@ -31,7 +31,7 @@ inline constexpr size_t kMaxPageBytes = 512 * 1024;
 
 // Registers the window class for the link of `commandLine`; `limits` bound
 // every transfer.
-bool RegisterBrowserClass(std::u16string commandLine, FetchLimits limits = {});
+bool RegisterBrowserClass(const std::u16string& commandLine, FetchLimits limits = {});
 
 ui::Window CreateBrowserWindow();
 

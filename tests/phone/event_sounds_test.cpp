@@ -22,7 +22,7 @@ class EventSoundsTest : public testing::Test {
     phone_.WriteHostFile("My Documents/tune.mid", testing_support::MakeMidi(1, 96 * 4));
   }
 
-  void Store(const char16_t* key, const char16_t* name, std::u16string text) {
+  void Store(const char16_t* key, const char16_t* name, const std::u16string& text) {
     os::RegKey k;
     ASSERT_EQ(os::RegCreateKey(os::kHkeyCurrentUser, key, k), os::kErrorSuccess);
     ASSERT_EQ(os::RegSetValue(k, name, os::kRegSz, text.c_str(),
