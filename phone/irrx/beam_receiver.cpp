@@ -1,7 +1,11 @@
 #include "phone/irrx/beam_receiver.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/os/find_file.h"
 #include "platform/os/path.h"
 #include "platform/os/text.h"
 
@@ -21,6 +25,26 @@ std::u16string FreshPhonePath(std::u16string_view folder, std::u16string_view na
     if (os::GetFileAttributes(path) == os::kInvalidAttributes) return path;
   }
   return {};
+}
+
+void RemoveStalePartials() {
+  std::vector<std::u16string> stale;
+  os::FindFile find(std::u16string(kBeamFolder) + u"~beam*.tmp", os::FindDetail::kKindOnly);
+  os::FindData entry;
+  while (find.Next(entry)) {
+    // "~beam<pid>.tmp", or "~beam<pid>(n).tmp" when that name was taken.
+    const std::u16string& name = entry.name;
+    int64_t pid = 0;
+    size_t at = 5;
+    while (at < name.size() && name[at] >= u'0' && name[at] <= u'9' && pid < (1 << 30)) {
+      pid = pid * 10 + (name[at++] - u'0');
+    }
+    if (at == 5 || pid <= 0) continue;
+    // A receiver still at work keeps its own.
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(std::u16string(kBeamFolder) + name);
+  }
+  for (const std::u16string& path : stale) os::DeleteFile(path);
 }
 
 BeamReceiver::BeamReceiver(Progress progress) : progress_(std::move(progress)) {}

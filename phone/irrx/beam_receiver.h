@@ -24,6 +24,10 @@ inline constexpr int64_t kMaxBeamBytes = 64ll * 1024 * 1024;
 // the phone's path length.
 std::u16string FreshPhonePath(std::u16string_view folder, std::u16string_view name);
 
+// Removes the partial files of receivers that ended without removing them
+// (killed in the middle of a beam).
+void RemoveStalePartials();
+
 class BeamReceiver : public os::ObexPutHandler {
  public:
   // `progress` hears the name, the bytes so far and the announced length

@@ -122,6 +122,7 @@ bool ReceiverDialog::OnDialogMessage(const ui::Message& m, ui::LResult& result) 
   switch (m.id) {
     case ui::WM_INITDIALOG: {
       ui::ProgressBar(Item(kReceiverProgress)).SetRange(0, 100);
+      RemoveStalePartials();
       state_->dialog = m.window;
       state_->receiver = std::make_unique<BeamReceiver>(
           [dialog = m.window](std::u16string_view name, int64_t received, int64_t length) {

@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "common/infrared_send_dialog.h"
@@ -18,6 +21,7 @@
 #include "platform/os/shortcut.h"
 #include "platform/os/text.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/progress_bar.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/static_control.h"
 #include "platform/ui/test_driver.h"
@@ -123,6 +127,131 @@ TEST(InfraredBeamTest, AThemeBeamedToTheOtherPhoneLandsInItsDocumentsAndGoesToIt
   EXPECT_EQ(started.substr(0, started.find('\n')),
             "-from infrared \"\\My Documents\\Blue(1).hme\"");
   unsetenv(os::kInfraredFolderVariable);
+}
+
+// The receiving phone of the tests below: its receiver program behind
+// the shortcut, and a stand-in installer.
+class TwoPhones : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv(os::kInfraredFolderVariable, sending_.Host("ir").c_str(), 1);
+    SwitchPhone(receiving_.root());
+    receiving_.InstallProgram("Windows/irrx.exe", STYLEKIT_IRRX_PROGRAM);
+    receiving_.InstallProgram("Windows/installer.exe", kEchoArgs);
+    receiving_.MakeHostFolder("My Documents");
+    SwitchPhone(sending_.root());
+    AddThemesSenderResources();
+  }
+  void TearDown() override {
+    ui::Resources::Program().Clear();
+    unsetenv(os::kInfraredFolderVariable);
+  }
+
+  // Starts the receiving phone's receiver and waits until it is seen.
+  os::Process StartReceiver() {
+    SwitchPhone(receiving_.root());
+    os::Process receiver = os::StartProgram(u"\\Windows\\irrx.exe", u"");
+    SwitchPhone(sending_.root());
+    bool listening = false;
+    for (int i = 0; i < 1000 && !listening; ++i) {
+      os::ObexService service;
+      std::vector<os::ObexDevice> devices;
+      listening = service.Initialize() && service.EnumDevices(devices) && devices.size() == 1;
+      if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(listening);
+    return receiver;
+  }
+  // Runs the sender over `path` until its status is `until` or it ends.
+  std::u16string Send(std::u16string_view path, const std::function<bool(ui::Window)>& until) {
+    ui::TestDriver driver;
+    common::InfraredSendDialog dialog(path, common::kThemesInfraredStyle);
+    const int run = driver.Start([&] { return dialog.Run(); });
+    const ui::Window status = dialog.Item(common::kInfraredStatus);
+    for (int i = 0; i < 8000 && !until(dialog.window()); ++i) {
+      driver.Advance(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::u16string text = status.Text();
+    driver.Press(ui::VK_TBACK);
+    EXPECT_EQ(driver.Finish(run), ui::IDCANCEL);
+    return text;
+  }
+  std::vector<std::string> Documents() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(receiving_.Host("My Documents"))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing_support::TempPhone receiving_;
+  testing_support::TempPhone sending_;
+};
+
+TEST_F(TwoPhones, AReceiverKilledMidBeamIsSendFileFailedAndLeavesNoPartialFile) {
+  os::Process receiver = StartReceiver();
+  sending_.WriteHostFile("temp/Big.wav", std::string(4 << 20, 'w'));
+  bool killed = false;
+  const std::u16string status = Send(u"\\temp\\Big.wav", [&](ui::Window dialog) {
+    const std::u16string text = dialog.Child(common::kInfraredStatus).Text();
+    if (!killed && ui::ProgressBar(dialog.Child(common::kInfraredProgress)).Pos() >= 5) {
+      killed = receiver.Terminate(9);
+    }
+    return text == u"Send file failed." || text == u"Send file done.";
+  });
+  EXPECT_TRUE(killed);
+  EXPECT_EQ(os::ToUtf8(status), "Send file failed.");
+  ASSERT_TRUE(receiver.Wait(5000));
+  EXPECT_EQ(Documents().size(), 1u);  // the killed receiver's hidden partial file
+  // The next receiver clears what the killed one left.
+  os::Process next = StartReceiver();
+  EXPECT_EQ(Documents(), std::vector<std::string>{});
+  // And an empty file arrives as an empty file.
+  sending_.WriteHostFile("temp/Empty.wav", "");
+  EXPECT_EQ(os::ToUtf8(Send(u"\\temp\\Empty.wav",
+                            [](ui::Window dialog) {
+                              return dialog.Child(common::kInfraredStatus).Text() ==
+                                     u"Send file done.";
+                            })),
+            "Send file done.");
+  for (int i = 0; i < 2000 && !next.Wait(0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Documents(), std::vector<std::string>{"Empty.wav"});
+  EXPECT_EQ(fs::file_size(receiving_.Host("My Documents/Empty.wav")), 0u);
+}
+
+TEST_F(TwoPhones, ExitWhileConnectingToAReceiverThatNeverAnswersClosesTheSenderAtOnce) {
+  SwitchPhone(receiving_.root());
+  os::ObexListener silent = os::ObexListener::Listen();  // takes no connection
+  SwitchPhone(sending_.root());
+  ASSERT_TRUE(silent.valid());
+  sending_.WriteHostFile("temp/a.hme", "theme");
+  ui::TestDriver driver;
+  common::InfraredSendDialog dialog(u"\\temp\\a.hme", common::kThemesInfraredStyle);
+  const int run = driver.Start([&] { return dialog.Run(); });
+  const ui::Window status = dialog.Item(common::kInfraredStatus);
+  for (int i = 0; i < 4000 && status.Text() != u"Connecting..."; ++i) {
+    driver.Advance(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(os::ToUtf8(status.Text()), "Connecting...");
+  const auto pressed = std::chrono::steady_clock::now();
+  driver.Press(ui::VK_TSOFT2);  // Выход
+  for (int i = 0; i < 5000 && !driver.Finished(run); ++i) {
+    driver.PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(driver.Finished(run));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - pressed);
+  std::printf("exit while connecting: closed after %lld ms\n",
+              static_cast<long long>(took.count()));
+  // Closed by the stop, not by the connection's time-out.
+  EXPECT_LT(took.count(), os::kObexDefaultTimeoutMs);
+  EXPECT_EQ(driver.Finish(run), ui::IDCANCEL);
 }
 
 }  // namespace
