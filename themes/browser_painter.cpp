@@ -131,8 +131,10 @@ bool BrowserPainter::ComposePreview(HomeLayout& layout, gfx::Canvas& surface) {
     surface.SelectFont(&titleFont_);
     surface.SetBackgroundMode(gfx::BackgroundMode::kOpaque);
     surface.SetBackgroundColor(gfx::kWhite);
-    // A name is the theme's, not a label: "&" in it is an ampersand.
-    surface.DrawText(layout.displayName(), kTitleRect, gfx::DT_CENTER | gfx::DT_NOPREFIX);
+    // A name is the theme's, not a label: "&" in it is an ampersand. One too
+    // long for the line ends with "…" rather than losing both its ends.
+    surface.DrawText(layout.displayName(), kTitleRect,
+                     gfx::DT_CENTER | gfx::DT_NOPREFIX | gfx::DT_SINGLELINE | gfx::DT_END_ELLIPSIS);
   }
   surface.FillRect(kSoftKeyBar, layout.buttonFaceColor());
   const gfx::Bitmap& softKeys = Load(softKeys_, kSoftKeyOverlayBitmap);

@@ -576,9 +576,12 @@ class ThemesTextFitTest : public DownloadDialogTest {
 TEST_F(ThemesTextFitTest, EveryScreenOfTheThemeManager) {
   InstallSystemPrograms();
   WriteThemes(kSixThemes);
+  phone_.WriteHostFile("Windows/aurora.bmp",
+                       wallpaper_testing::BmpFile(12, 14, gfx::Rgb(40, 60, 120)));
   phone_.WriteHostFile("Windows/aurora.home.xml",
                        "<home><title>" + os::ToUtf8(kLongTitle) +
-                           "</title><plugin clsid=\"{00000000-1111-2222-3333-"
+                           "</title><background bgimage=\"aurora.bmp\"/><plugin "
+                           "clsid=\"{00000000-1111-2222-3333-"
                            "444444444444}\" height=\"20\"/></home>");
   phone_.WriteHostFile("My Documents/" + os::ToUtf8(kLongPackage) + ".hme", "cab");
   phone_.WriteHostFile("Program Files/Stylekit/theme.xml",
