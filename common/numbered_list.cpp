@@ -169,28 +169,42 @@ int NumberedList::AddItem(std::u16string_view text, std::u16string_view hidden, 
 }
 
 int NumberedList::AddItems(std::span<const ListItem> items) {
+  // Handed over in batches: the batch's cells stay in the cache while the
+  // list copies them, however many rows there are.
+  constexpr size_t kBatch = 1024;
   const ui::ListView view = list();
   const int first = view.GetItemCount();
   std::vector<ui::ListViewRowCell> cells;
   std::vector<size_t> starts;
   std::vector<ui::LParam> params;
-  cells.reserve(items.size() * 3);
-  starts.reserve(items.size() + 1);
-  params.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) {
+  const size_t batch = std::min(items.size(), kBatch);
+  cells.reserve(batch * 3);
+  starts.reserve(batch + 1);
+  params.reserve(batch);
+  int added = -1;
+  for (size_t done = 0; done < items.size(); done += batch) {
+    const size_t count = std::min(batch, items.size() - done);
+    cells.clear();
+    starts.clear();
+    params.clear();
+    for (size_t i = done; i < done + count; ++i) {
+      starts.push_back(cells.size());
+      cells.push_back({roleColumns_[kTextRole], items[i].text, -1});
+      cells.push_back({roleColumns_[kHiddenRole], items[i].hidden, -1});
+      cells.push_back({roleColumns_[kIconRole], {}, items[i].image});
+      params.push_back(first + static_cast<ui::LParam>(i));
+    }
     starts.push_back(cells.size());
-    cells.push_back({roleColumns_[kTextRole], items[i].text, -1});
-    cells.push_back({roleColumns_[kHiddenRole], items[i].hidden, -1});
-    cells.push_back({roleColumns_[kIconRole], {}, items[i].image});
-    params.push_back(first + static_cast<ui::LParam>(i));
+    ui::ListViewRows rows;
+    rows.cells = cells.data();
+    rows.first = starts.data();
+    rows.params = params.data();
+    rows.count = count;
+    const int at = view.AppendRows(rows);
+    if (at < 0) return done == 0 ? -1 : added;
+    if (done == 0) added = at;
   }
-  starts.push_back(cells.size());
-  ui::ListViewRows rows;
-  rows.cells = cells.data();
-  rows.first = starts.data();
-  rows.params = params.data();
-  rows.count = items.size();
-  return view.AppendRows(rows);
+  return added;
 }
 
 std::u16string NumberedList::GetItemText(int row) const {

@@ -107,7 +107,7 @@ class NumberedList : public ui::ListViewControl {
   void SetColumnMask(int mask);
   void FillWidth();
   int AddItem(std::u16string_view text, std::u16string_view hidden, int image);
-  // AddItem for every item in turn, the rows appended in one go; the first
+  // AddItem for every item in turn, the rows appended in large batches; the first
   // new row, or -1 when none was added.
   int AddItems(std::span<const ListItem> items);
   std::u16string GetItemText(int row) const;

@@ -1,7 +1,9 @@
 #include "platform/ui/list_view.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <utility>
 
 #include "platform/ui/keys.h"
 #include "platform/ui/paint_scope.h"
@@ -139,7 +141,10 @@ int ListViewControl::InsertItem(const ListViewItem& item) {
 int ListViewControl::AppendRows(const ListViewRows& added) {
   if (added.count == 0 || !added.first || !added.params) return -1;
   const int first = static_cast<int>(rows_.size());
-  rows_.reserve(rows_.size() + added.count);
+  // Grown by half at least, so that rows appended in many small batches
+  // still cost linear time.
+  const size_t wanted = rows_.size() + added.count;
+  if (wanted > rows_.capacity()) rows_.reserve(std::max(wanted, rows_.capacity() * 3 / 2));
   const int columns = static_cast<int>(columns_.size());
   for (size_t i = 0; i < added.count; ++i) {
     Row row;
@@ -359,38 +364,89 @@ void ListViewControl::Reorder(const std::vector<size_t>& order) {
   window_.Invalidate(false);
 }
 
+namespace {
+
+// A row's sort key: its first sixteen code units packed into four numbers
+// that order as the texts do (a shorter text's missing units count as 0,
+// below every unit), with the text's length and the row's number.
+struct TextKey {
+  static constexpr size_t kUnits = 16;
+  static constexpr int kDigits = 2 * kUnits;  // bytes, most significant first
+  uint64_t units[4] = {0, 0, 0, 0};
+  uint32_t row = 0;
+  uint32_t size = 0;
+  int Digit(int d) const { return static_cast<int>(units[d / 8] >> (8 * (7 - d % 8)) & 0xFF); }
+};
+
+// Orders the keys by their packed units in linear time: a radix sort from
+// the least significant byte up, which is stable, so rows with the same
+// units stay in row order. Bytes every key shares (the high byte of Latin
+// text, a common prefix) are skipped.
+void RadixSortByUnits(std::vector<TextKey>& keys) {
+  const size_t n = keys.size();
+  if (n < 2) return;
+  // The bits in which some key differs from the first: only the bytes that
+  // hold such bits need counting and a pass.
+  uint64_t differ[4] = {0, 0, 0, 0};
+  for (const TextKey& key : keys) {
+    for (int u = 0; u < 4; ++u) differ[u] |= key.units[u] ^ keys[0].units[u];
+  }
+  std::vector<int> digits;
+  for (int d = TextKey::kDigits - 1; d >= 0; --d) {
+    if (differ[d / 8] >> (8 * (7 - d % 8)) & 0xFF) digits.push_back(d);
+  }
+  std::vector<std::array<uint32_t, 256>> counts(digits.size());
+  for (const TextKey& key : keys) {
+    for (size_t p = 0; p < digits.size(); ++p) ++counts[p][key.Digit(digits[p])];
+  }
+  std::vector<TextKey> moved(n);
+  for (size_t p = 0; p < digits.size(); ++p) {
+    const int d = digits[p];
+    std::array<uint32_t, 256>& count = counts[p];
+    uint32_t start = 0;
+    for (uint32_t& c : count) start += std::exchange(c, start);
+    for (const TextKey& key : keys) moved[count[key.Digit(d)]++] = key;
+    keys.swap(moved);
+  }
+}
+
+}  // namespace
+
 bool ListViewControl::SortByText(int cell) {
   if (!ValidCell(cell)) return false;
-  // Each row's first twelve code units packed into three numbers that order
-  // as the texts do (a shorter text's missing units count as 0, below every
-  // unit), kept side by side: most comparisons read only these, and the
-  // texts themselves only where the first twelve units are alike.
-  struct Key {
-    uint64_t units[3] = {0, 0, 0};
-    const std::u16string* text = nullptr;
-    size_t row = 0;
-  };
   static const std::u16string kEmpty;
-  std::vector<Key> keys(rows_.size());
+  auto textOf = [&](size_t row) -> const std::u16string& {
+    const Cell* found = FindCell(static_cast<int>(row), cell);
+    return found ? found->text : kEmpty;
+  };
+  std::vector<TextKey> keys(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i) {
-    const Cell* found = FindCell(static_cast<int>(i), cell);
-    const std::u16string& text = found ? found->text : kEmpty;
-    Key& key = keys[i];
-    key.text = &text;
-    key.row = i;
-    const size_t packed = std::min<size_t>(text.size(), 12);
+    const std::u16string& text = textOf(i);
+    TextKey& key = keys[i];
+    key.row = static_cast<uint32_t>(i);
+    key.size = static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX));
+    const size_t packed = std::min(text.size(), TextKey::kUnits);
     for (size_t k = 0; k < packed; ++k)
       key.units[k / 4] |= uint64_t{static_cast<uint16_t>(text[k])} << (16 * (3 - k % 4));
   }
-  // Equal texts keep their order by their row numbers: a stable order from
-  // an in-place sort.
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    for (int k = 0; k < 3; ++k) {
-      if (a.units[k] != b.units[k]) return a.units[k] < b.units[k];
-    }
-    const int order = a.text->compare(*b.text);
-    return order != 0 ? order < 0 : a.row < b.row;
-  });
+  RadixSortByUnits(keys);
+  // Keys with the same units are texts alike in their first sixteen units:
+  // put in order by their whole texts, equal texts in row order (the sort is
+  // stable). Texts no longer than the units differ only in length then.
+  auto sameUnits = [](const TextKey& a, const TextKey& b) {
+    return std::equal(std::begin(a.units), std::end(a.units), std::begin(b.units));
+  };
+  auto byText = [&](const TextKey& a, const TextKey& b) {
+    if (a.size <= TextKey::kUnits || b.size <= TextKey::kUnits) return a.size < b.size;
+    return textOf(a.row).compare(TextKey::kUnits, std::u16string::npos, textOf(b.row),
+                                 TextKey::kUnits, std::u16string::npos) < 0;
+  };
+  for (size_t first = 0; first < keys.size();) {
+    size_t last = first + 1;
+    while (last < keys.size() && sameUnits(keys[first], keys[last])) ++last;
+    if (last - first > 1) std::stable_sort(keys.begin() + first, keys.begin() + last, byText);
+    first = last;
+  }
   std::vector<size_t> order(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].row;
   Reorder(order);

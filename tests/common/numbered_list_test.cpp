@@ -534,6 +534,65 @@ TEST(NumberedListTest, RowsCellsAndImagesThatAreNotThereDoNothing) {
   f.list.list().SetImageList(nullptr);
 }
 
+// Texts that agree in a long first stretch, differ only in length, hold a
+// zero unit or units above 0xFF, or are empty, against a plain sort of the
+// same texts that keeps equal texts in their order.
+TEST(NumberedListTest, SortByTextOrdersAsTheWholeTexts) {
+  const std::u16string zero(1, u'\0');
+  const std::u16string sixteen = u"ABCDEFGHIJKLMNOP";
+  const std::vector<std::vector<std::u16string>> cases = {
+      {sixteen + u"b", sixteen + u"a", sixteen, sixteen + u"a", u"ABCDEFGHIJKLMNO"},
+      {u"ab", u"ab" + zero, u"a", u"ab" + zero + u"c", u"", u"ab", u"" + zero},
+      {sixteen + zero + u"x", sixteen, sixteen + zero, sixteen + u"\u0100", sixteen + u"\u00FF"},
+      {u"\u0100a", u"\u00FFz", u"\uFFFF", u"\u0101", u"z", u"\u0100"},
+      {u"same", u"same", u"same"},
+      {u"one"},
+  };
+  for (const std::vector<std::u16string>& texts : cases) {
+    SCOPED_TRACE(::testing::PrintToString(texts));
+    Fixture<common::ThemeList> f;
+    ASSERT_TRUE(f.list.Create(f.window, kListRect, common::kShowText));
+    std::vector<common::ListItem> items;
+    std::vector<std::u16string> hidden;
+    for (size_t i = 0; i < texts.size(); ++i) hidden.push_back(os::Format(u"#%d", int(i)));
+    for (size_t i = 0; i < texts.size(); ++i) items.push_back({texts[i], hidden[i], 0});
+    f.list.AddItems(items);
+    f.list.SortByText();
+    std::vector<size_t> expected(texts.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](size_t a, size_t b) { return texts[a] < texts[b]; });
+    for (size_t row = 0; row < expected.size(); ++row) {
+      EXPECT_EQ(f.list.GetItemText(static_cast<int>(row)), texts[expected[row]]) << row;
+      EXPECT_EQ(f.list.GetItemHidden(static_cast<int>(row)), hidden[expected[row]]) << row;
+    }
+  }
+}
+
+// Rows added in one call well beyond a batch keep their order, texts and
+// parameters, and the first new row is answered.
+TEST(NumberedListTest, AddItemsAddsManyRowsInOrder) {
+  Fixture<common::ThemeList> f;
+  ASSERT_TRUE(f.list.Create(f.window, kListRect, common::kShowText));
+  f.list.AddItem(u"first", u"#first", 0);
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 3000; ++i) texts.push_back(os::Format(u"row %d", 2999 - i));
+  std::vector<common::ListItem> items;
+  for (const std::u16string& text : texts) items.push_back({text, text, 1});
+  EXPECT_EQ(f.list.AddItems(items), 1);
+  ASSERT_EQ(f.list.RowCount(), 3001);
+  for (int row : {1, 1024, 1025, 2048, 3000}) {
+    EXPECT_EQ(f.list.GetItemText(row), texts[static_cast<size_t>(row - 1)]);
+    EXPECT_EQ(f.list.GetItemHidden(row), texts[static_cast<size_t>(row - 1)]);
+    EXPECT_EQ(f.list.list().GetItemParam(row), row);
+  }
+  EXPECT_EQ(f.list.AddItems({}), -1);
+  f.list.SortByText();
+  EXPECT_EQ(f.list.GetItemText(0), u"first");
+  EXPECT_EQ(f.list.GetItemText(1), u"row 0");
+  EXPECT_EQ(f.list.GetItemText(3000), u"row 999");
+}
+
 TEST(NumberedListTest, SortByTextIsCaseSensitiveAndCarriesTheRows) {
   Fixture<common::ThemeList> f;
   ASSERT_TRUE(f.list.Create(f.window, kListRect, common::kShowIcon | common::kShowText));
