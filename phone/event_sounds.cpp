@@ -147,6 +147,12 @@ const std::array<EventSounds::Event, 13>& EventSounds::Events() {
   return kEvents;
 }
 
+std::string EventSounds::Names() {
+  std::string names;
+  for (const Event& event : Events()) names += (names.empty() ? "" : " ") + std::string(event.name);
+  return names;
+}
+
 EventSounds::Setting EventSounds::ReadSetting(int row) {
   const sounds::EventSoundRow& entry = sounds::EventSoundTable::Row(row);
   os::RegKey key;

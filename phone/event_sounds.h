@@ -25,6 +25,8 @@ class EventSounds {
     const char* about;  // what happens
   };
   static const std::array<Event, 13>& Events();
+  // Their names, separated by spaces.
+  static std::string Names();
 
   // How the phone answers the vibrator for an event.
   static constexpr int64_t kVibrationMs = 2000;

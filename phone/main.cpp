@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "phone/commands.h"
+#include "phone/event_sounds.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
   app.name("phone");
   app.set_version_flag("--version", std::string("phone ") + phone::kPhoneVersion);
   app.require_subcommand(1);
-  app.footer("Key names: " + phone::KeyNames() +
+  app.footer("Key names: " + phone::KeyNames() + "\nEvent names: " + phone::EventSounds::Names() +
              "\nPhone paths use \\ (quote them): '\\Program Files\\Stylekit\\sounds.exe'."
              "\nExit codes: 0 done, 1 it could not be done, 2 the command line is wrong.");
 
@@ -221,9 +222,7 @@ int main(int argc, char** argv) {
                          "a phone event sounds (or vibrates) as the sounds program set it; without "
                          "NAME, lists the events");
   AddDir(event, dir);
-  event->add_option("NAME", eventName,
-                    "ring ring2 reminder mail sms voicemail im broadcast alarm toolkit "
-                    "exclamation question warning");
+  event->add_option("NAME", eventName, phone::EventSounds::Names());
 
   std::string regKey, regValue, regData;
   CLI::App* reg = app.add_subcommand("reg", "read or write a HKEY_CURRENT_USER value");
