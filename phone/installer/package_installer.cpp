@@ -183,11 +183,32 @@ std::u16string CheckPlan(const Plan& plan) {
   for (const std::u16string& folder : plan.folders) {
     if (std::u16string problem = TargetProblem(folder, true); !problem.empty()) return problem;
   }
-  std::map<std::u16string, int> seen;
   for (const PlannedFile& file : plan.files) {
     if (std::u16string problem = TargetProblem(file.path, false); !problem.empty()) return problem;
-    if (++seen[os::ToLowerCase(file.path)] > 1) return u"файл " + file.path + u" назван дважды";
   }
+  return {};
+}
+
+// A theme names one picture from several of its elements, and its package
+// then carries the picture once per element, all for the same place: such
+// repeats are written once. Two different contents for one place are refused.
+std::u16string DropRepeatedTargets(std::vector<PlannedFile>& files,
+                                   const std::map<int, std::vector<uint8_t>>& contents) {
+  auto sameContents = [&](const PlannedFile& a, const PlannedFile& b) {
+    if (a.entry < 0 || b.entry < 0) return a.entry < 0 && b.entry < 0 && a.text == b.text;
+    return a.entry == b.entry || contents.at(a.entry) == contents.at(b.entry);
+  };
+  std::map<std::u16string, size_t> first;
+  std::vector<PlannedFile> kept;
+  for (PlannedFile& file : files) {
+    const auto [place, isNew] = first.emplace(os::ToLowerCase(file.path), kept.size());
+    if (isNew) {
+      kept.push_back(std::move(file));
+    } else if (!sameContents(kept[place->second], file)) {
+      return u"файл " + file.path + u" назван дважды с разным содержимым";
+    }
+  }
+  files = std::move(kept);
   return {};
 }
 
@@ -264,6 +285,8 @@ InstallOutcome InstallPackage(std::u16string_view packagePath) {
     total += data.size();
     if (total > kMaxUnpackedBytes) return Failed(std::move(outcome), u"пакет слишком велик");
   }
+  if (problem = DropRepeatedTargets(plan.files, contents); !problem.empty())
+    return Failed(std::move(outcome), problem);
 
   InstallJournal journal;
   auto undo = [&](std::u16string why) {

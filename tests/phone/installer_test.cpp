@@ -235,6 +235,52 @@ TEST_F(InstallerTest, EightBitNamesAreReadInThePhonesCharacterSet) {
   EXPECT_EQ(phone_.ReadHostFile("Program Files/w/" + os::ToUtf8(u"файл.txt")), "cp");
 }
 
+TEST_F(InstallerTest, APicturePackedOncePerElementIsWrittenOnceAndDifferingRepeatsAreRefused) {
+  // The themes program packs a picture once for every element naming it.
+  phone_.WriteHostFile("windows/tiles.bmp", "tiles");
+  phone_.WriteHostFile("windows/twice.home.xml", "<home/>");
+  themes::SetupDocument setup;
+  ASSERT_TRUE(setup.SetApplicationName(u"Twice"));
+  themes::PackageWriter writer;
+  for (const char16_t* file :
+       {u"\\windows\\tiles.bmp", u"\\windows\\tiles.bmp", u"\\windows\\twice.home.xml"}) {
+    std::u16string stored = setup.RegisterFile(file);
+    ASSERT_TRUE(writer.AddFile(file, stored.c_str()));
+  }
+  setup.SetSchemeFile(u"\\windows\\twice.home.xml");
+  ASSERT_TRUE(setup.Write(u"\\temp\\_setup.xml"));
+  ASSERT_TRUE(writer.AddFile(u"\\temp\\_setup.xml", u"_setup.xml"));
+  ASSERT_TRUE(writer.WritePackage(u"\\My Documents\\Twice.hme"));
+  phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\Twice.hme");
+  ASSERT_TRUE(outcome.installed) << os::ToUtf8(outcome.problem);
+  EXPECT_EQ(outcome.files,
+            (std::vector<std::u16string>{u"\\Application Data\\Home\\tiles.bmp",
+                                         u"\\Application Data\\Home\\twice.home.xml"}));
+  EXPECT_EQ(phone_.ReadHostFile("Application Data/Home/tiles.bmp"), "tiles");
+
+  // Two different pictures for one place: which one the user meant is unknown.
+  const std::string file = [](const char* source) {
+    return std::string(
+               "<characteristic type=\"sky.jpg\"><characteristic type=\"Extract\">"
+               "<parm name=\"Source\" value=\"") +
+           source + "\" /></characteristic></characteristic>";
+  }("sky~1.000");
+  const std::string other =
+      "<characteristic type=\"sky.jpg\"><characteristic type=\"Extract\">"
+      "<parm name=\"Source\" value=\"sky~2.000\" /></characteristic></characteristic>";
+  WriteSetupPackage("My Documents/d.cab",
+                    "<wap-provisioningdoc><characteristic type=\"FileOperation\">"
+                    "<characteristic type=\"%CE2%\\Differ\" translation=\"install\">"
+                    "<characteristic type=\"MakeDir\" />" +
+                        file + other + "</characteristic></characteristic></wap-provisioningdoc>",
+                    {{"sky~1.000", "one sky"}, {"sky~2.000", "another sky"}});
+  outcome = phone::InstallPackage(u"\\My Documents\\d.cab");
+  EXPECT_FALSE(outcome.installed);
+  EXPECT_NE(outcome.problem.find(u"назван дважды с разным содержимым"), std::u16string::npos)
+      << os::ToUtf8(outcome.problem);
+  EXPECT_FALSE(fs::exists(phone_.Host("Windows/Differ")));
+}
+
 TEST_F(InstallerTest, SetupDocumentsAskingForWhatTheInstallerDoesNotDoAreRefusedWhole) {
   const std::string head =
       "<wap-provisioningdoc><characteristic type=\"FileOperation\">"
