@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -351,6 +352,79 @@ TEST(ObexSessionTest, PutsBeforeConnectAndUnknownRequestsAreRefusedButTheSession
   EXPECT_EQ(pair.result.puts, 1);
   EXPECT_EQ(collector.aborted, 1);  // the delete request
   EXPECT_TRUE(pair.result.disconnected);
+}
+
+TEST(ObexSessionTest, PiecesAreJoinedWhileLiesAndSilenceAreCutOffWithTheirReason) {
+  enum class Peer { kInPieces, kLongerThanSent, kShorterThanItsHeaders, kNothing, kHelloOnly };
+  struct Case {
+    Peer peer;
+    os::ObexFailure failure;  // why the session ended
+    bool putBroken;
+  };
+  const Case cases[] = {
+      {Peer::kInPieces, os::ObexFailure::kClosed, true},  // aborted, then the sender goes
+      {Peer::kLongerThanSent, os::ObexFailure::kTimedOut, true},
+      {Peer::kShorterThanItsHeaders, os::ObexFailure::kMalformed, true},
+      {Peer::kNothing, os::ObexFailure::kTimedOut, false},
+      {Peer::kHelloOnly, os::ObexFailure::kTimedOut, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.peer));
+    Collector collector;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    os::ObexSessionResult result;
+    std::thread server([&, fd = fds[1]] {
+      os::ObexConnection connection(fd);
+      result = os::ServeObexSession(connection, collector, 300);
+    });
+    {
+      os::ObexConnection raw(fds[0]);
+      os::ObexPacket answer;
+      os::ObexPacket put;
+      put.code = os::kObexPut;
+      put.headers = {os::ObexTextHeader(os::kObexHeaderName, u"x.bin"),
+                     os::ObexBytesHeader(os::kObexHeaderBody, Pattern(100))};
+      const Bytes packet = Encode(put);
+      if (c.peer == Peer::kInPieces) {
+        // Connect and a put, a few bytes at a time.
+        Bytes all = Encode(ConnectRequest());
+        all.insert(all.end(), packet.begin(), packet.end());
+        for (size_t at = 0; at < all.size(); at += 3) {
+          ASSERT_TRUE(raw.SendBytes({all.data() + at, std::min<size_t>(3, all.size() - at)}));
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(raw.Receive(answer, true));
+        EXPECT_EQ(answer.code, os::kObexSuccess);
+        ASSERT_TRUE(raw.Receive(answer, false));
+        EXPECT_EQ(answer.code, os::kObexContinue);
+        os::ObexPacket abort;
+        abort.code = os::kObexAbort;
+        ASSERT_TRUE(raw.Exchange(abort, answer));
+        EXPECT_EQ(answer.code, os::kObexSuccess);
+        EXPECT_EQ(collector.name, u"x.bin");
+        EXPECT_EQ(collector.data, Pattern(100));
+        raw.Close();
+      } else if (c.peer != Peer::kNothing) {
+        ASSERT_TRUE(raw.Exchange(ConnectRequest(), answer));
+        if (c.peer != Peer::kHelloOnly) {
+          ASSERT_TRUE(raw.Exchange(put, answer));  // the put begins
+          Bytes lie = packet;
+          if (c.peer == Peer::kLongerThanSent) {
+            lie[2] = static_cast<uint8_t>(lie[2] + 40);  // 40 bytes that never come
+          } else {
+            lie[1] = 0;
+            lie[2] = 6;  // its headers run past its end
+          }
+          ASSERT_TRUE(raw.SendBytes(lie));
+        }
+      }
+      server.join();
+    }
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_EQ(result.putBroken, c.putBroken);
+    EXPECT_EQ(collector.ended, 0);
+  }
 }
 
 TEST(ObexSessionTest, AbortRefusalAndAVanishingSenderDropThePut) {
