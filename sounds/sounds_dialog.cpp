@@ -1,6 +1,7 @@
 #include "sounds/sounds_dialog.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,19 +135,21 @@ void SoundsDialog::Initialise() {
   // One display name per file, sorted once as the lists sort (letter case
   // aside, equal names in the order of the file table), then the same rows
   // appended to all thirteen lists at once.
-  std::vector<std::u16string> names;
-  names.reserve(static_cast<size_t>(count));
+  // The lists share the one table of names rather than each copying it.
+  auto names = std::make_shared<std::vector<std::u16string>>();
+  names->reserve(static_cast<size_t>(count));
   // The files were listed a moment ago by the search.
   ui::ShellFileInfoBatch shell;
   for (const SoundFileEntry& file : files_) shell.Know(file.path);
-  for (int i = 0; i < count; ++i) names.push_back(DisplayName(files_[i], shell));
+  for (int i = 0; i < count; ++i) names->push_back(DisplayName(files_[i], shell));
   std::vector<ui::ListBoxRow> rows;
-  rows.reserve(names.size());
-  for (int i = 0; i < count; ++i) rows.push_back({names[static_cast<size_t>(i)], i});
+  rows.reserve(names->size());
+  for (int i = 0; i < count; ++i) rows.push_back({(*names)[static_cast<size_t>(i)], i});
   std::stable_sort(rows.begin(), rows.end(), [](const ui::ListBoxRow& a, const ui::ListBoxRow& b) {
     return os::CompareNoCase(a.text, b.text) < 0;
   });
-  for (int row = 0; row < kSoundRows; ++row) List(row).AddStrings(rows);
+  const std::shared_ptr<const void> table = std::move(names);
+  for (int row = 0; row < kSoundRows; ++row) List(row).AddStrings(rows, table);
   for (int row = 0; row < kSoundRows; ++row) {
     const ui::ListBox list = List(row);
     list.SetItemData(list.InsertString(count, kVibrateText), count);

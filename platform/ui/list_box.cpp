@@ -1,6 +1,7 @@
 #include "platform/ui/list_box.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/canvas.h"
@@ -18,9 +19,16 @@ namespace {
 constexpr int kRowPadding = 2;
 constexpr gfx::Color kInactiveSelectionColor = gfx::Rgb(208, 208, 208);
 
+// A row's text is its own, or lies in texts the list holds (added in bulk
+// and shared with other lists).
 struct Row {
-  std::u16string text;
+  std::u16string own;
+  const char16_t* held = nullptr;
+  size_t heldSize = 0;
   intptr_t data = 0;
+  std::u16string_view text() const {
+    return held ? std::u16string_view(held, heldSize) : std::u16string_view(own);
+  }
 };
 
 class ListBoxProcedure : public WindowProcedure {
@@ -32,7 +40,8 @@ class ListBoxProcedure : public WindowProcedure {
       case LB_ADDSTRING:
       case LB_INSERTSTRING: {
         const auto* text = reinterpret_cast<const std::u16string*>(m.lParam);
-        Row row{text ? *text : std::u16string(), 0};
+        Row row;
+        if (text) row.own = *text;
         int at = static_cast<int>(rows_.size());
         if (m.id == LB_INSERTSTRING) {
           if (index > static_cast<int>(rows_.size())) {
@@ -43,7 +52,7 @@ class ListBoxProcedure : public WindowProcedure {
         } else if (w.Style() & LBS_SORT) {
           at = static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), row,
                                                  [](const Row& a, const Row& b) {
-                                                   return os::CompareNoCase(a.text, b.text) < 0;
+                                                   return os::CompareNoCase(a.text(), b.text()) < 0;
                                                  }) -
                                 rows_.begin());
         }
@@ -65,6 +74,7 @@ class ListBoxProcedure : public WindowProcedure {
           return true;
         }
         rows_.erase(rows_.begin() + index);
+        if (rows_.empty()) held_.clear();
         if (selected_ == index) {
           selected_ = -1;
         } else if (selected_ > index) {
@@ -76,6 +86,7 @@ class ListBoxProcedure : public WindowProcedure {
         return true;
       case LB_RESETCONTENT:
         rows_.clear();
+        held_.clear();
         selected_ = -1;
         top_ = 0;
         Changed(w);
@@ -97,11 +108,12 @@ class ListBoxProcedure : public WindowProcedure {
           result = LB_ERR;
           return true;
         }
-        if (auto* out = reinterpret_cast<std::u16string*>(m.lParam)) *out = rows_[index].text;
-        result = static_cast<LResult>(rows_[index].text.size());
+        if (auto* out = reinterpret_cast<std::u16string*>(m.lParam))
+          *out = std::u16string(rows_[index].text());
+        result = static_cast<LResult>(rows_[index].text().size());
         return true;
       case LB_GETTEXTLEN:
-        result = Valid(index) ? static_cast<LResult>(rows_[index].text.size()) : LB_ERR;
+        result = Valid(index) ? static_cast<LResult>(rows_[index].text().size()) : LB_ERR;
         return true;
       case LB_GETCOUNT:
         result = static_cast<LResult>(rows_.size());
@@ -128,7 +140,7 @@ class ListBoxProcedure : public WindowProcedure {
         const int start = Valid(index) ? index + 1 : 0;
         for (int i = 0; i < n; ++i) {
           const int at = (start + i) % n;
-          if (os::EqualsNoCase(rows_[at].text, *text)) {
+          if (os::EqualsNoCase(rows_[at].text(), *text)) {
             result = at;
             break;
           }
@@ -210,12 +222,39 @@ class ListBoxProcedure : public WindowProcedure {
   // lowered texts puts every row where one insertion after another would.
   void AddRows(Window w, const ListBoxRows& added) {
     const size_t old = rows_.size();
-    rows_.reserve(old + added.count);
-    for (size_t i = 0; i < added.count; ++i)
-      rows_.push_back(Row{std::u16string(added.rows[i].text), added.rows[i].data});
+    // Room for a few rows more: a list filled in bulk usually gets a row or
+    // two of its own after, which should not move every row.
+    constexpr size_t kSpare = 8;
+    if (old + added.count > rows_.capacity()) rows_.reserve(old + added.count + kSpare);
+    // Texts not held by the caller are copied into one block of the list's.
+    std::shared_ptr<const void> texts = added.texts;
+    std::vector<std::u16string_view> views(added.count);
+    for (size_t i = 0; i < added.count; ++i) views[i] = added.rows[i].text;
+    if (!texts) {
+      size_t total = 0;
+      for (std::u16string_view text : views) total += text.size();
+      auto block = std::make_shared<std::u16string>();
+      block->reserve(total);
+      for (std::u16string_view text : views) block->append(text);
+      size_t at = 0;
+      for (std::u16string_view& text : views) {
+        const size_t size = text.size();
+        text = std::u16string_view(*block).substr(at, size);
+        at += size;
+      }
+      texts = std::move(block);
+    }
+    held_.push_back(std::move(texts));
+    for (size_t i = 0; i < added.count; ++i) {
+      Row row;
+      row.held = views[i].data();
+      row.heldSize = views[i].size();
+      row.data = added.rows[i].data;
+      rows_.push_back(std::move(row));
+    }
     const auto inOrder = [this] {
       for (size_t i = 1; i < rows_.size(); ++i) {
-        if (os::CompareNoCase(rows_[i - 1].text, rows_[i].text) > 0) return false;
+        if (os::CompareNoCase(rows_[i - 1].text(), rows_[i].text()) > 0) return false;
       }
       return true;
     };
@@ -226,7 +265,7 @@ class ListBoxProcedure : public WindowProcedure {
         size_t row;
       };
       std::vector<Key> keys(rows_.size());
-      for (size_t i = 0; i < rows_.size(); ++i) keys[i] = {os::ToLowerCase(rows_[i].text), i};
+      for (size_t i = 0; i < rows_.size(); ++i) keys[i] = {os::ToLowerCase(rows_[i].text()), i};
       std::stable_sort(keys.begin(), keys.end(),
                        [](const Key& a, const Key& b) { return a.lowered < b.lowered; });
       std::vector<Row> sorted;
@@ -276,13 +315,15 @@ class ListBoxProcedure : public WindowProcedure {
         }
       }
       canvas.SetTextColor(ink);
-      canvas.DrawText(rows_[i].text, gfx::Rect{row.left + 2, row.top, row.right - 2, row.bottom},
+      canvas.DrawText(rows_[i].text(), gfx::Rect{row.left + 2, row.top, row.right - 2, row.bottom},
                       gfx::DT_LEFT | gfx::DT_VCENTER | gfx::DT_SINGLELINE | gfx::DT_NOPREFIX |
                           gfx::DT_END_ELLIPSIS);
     }
   }
 
   std::vector<Row> rows_;
+  // The texts of rows added in bulk; let go when the list is emptied.
+  std::vector<std::shared_ptr<const void>> held_;
   int selected_ = -1;
   int top_ = 0;
 };
@@ -297,7 +338,11 @@ int ListBox::AddString(std::u16string_view text) const {
 }
 
 int ListBox::AddStrings(std::span<const ListBoxRow> rows) const {
-  const ListBoxRows added{rows.data(), rows.size()};
+  return AddStrings(rows, nullptr);
+}
+
+int ListBox::AddStrings(std::span<const ListBoxRow> rows, std::shared_ptr<const void> texts) const {
+  const ListBoxRows added{rows.data(), rows.size(), std::move(texts)};
   return window_.IsValid()
              ? static_cast<int>(window_.Send(LB_ADDSTRINGS, 0, reinterpret_cast<LParam>(&added)))
              : -1;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ struct ListBoxRow {
 struct ListBoxRows {
   const ListBoxRow* rows = nullptr;
   size_t count = 0;
+  // When set, the rows' texts stay valid for as long as it is held: the list
+  // holds it instead of copying them, so that many lists can show the same
+  // texts.
+  std::shared_ptr<const void> texts;
 };
 inline constexpr int LBN_SELCHANGE = 1;
 
@@ -67,6 +72,8 @@ class ListBox {
   // AddString then SetItemData for each row in turn, in one message: a
   // sorted list sorts once. The row count afterwards, or -1.
   int AddStrings(std::span<const ListBoxRow> rows) const;
+  // The same with texts that `texts` keeps alive, shared rather than copied.
+  int AddStrings(std::span<const ListBoxRow> rows, std::shared_ptr<const void> texts) const;
   // Rows left, or -1 for a wrong index.
   int DeleteString(int index) const;
   void ResetContent() const { window_.Send(LB_RESETCONTENT); }

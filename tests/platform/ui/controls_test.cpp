@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -182,6 +183,47 @@ TEST_F(ControlsTest, AddStringsPutsRowsWhereAddStringOneByOneWould) {
       bulk.window().Destroy();
     }
   }
+}
+
+// Texts added in bulk outlive the caller's copy of them: copied when the
+// caller keeps nothing, held when the caller hands them over, also by two
+// lists at once, through deletes, inserts and a reset. (A caller that hands
+// its texts over does not change them afterwards.)
+TEST_F(ControlsTest, AddStringsKeepsTheTextsAfterTheCallerLetsGo) {
+  ui::CreateParams params;
+  params.className = std::u16string(ui::kListBoxClass);
+  params.style = ui::LBS_SORT | ui::WS_VISIBLE;
+  params.rect = ui::kWorkArea;
+  const ui::ListBox copied(ui::CreateWindow(params)), first(ui::CreateWindow(params)),
+      second(ui::CreateWindow(params));
+  const std::vector<std::u16string> expected{u"", u"Alpha", u"beta", u"longer than a few units",
+                                             u"Ёж"};
+  {
+    auto texts = std::make_shared<std::vector<std::u16string>>(
+        std::vector<std::u16string>{u"Ёж", u"beta", u"", u"longer than a few units", u"Alpha"});
+    std::vector<ui::ListBoxRow> rows;
+    for (size_t i = 0; i < texts->size(); ++i) rows.push_back({(*texts)[i], intptr_t(i)});
+    EXPECT_EQ(copied.AddStrings(rows), 5);
+    EXPECT_EQ(first.AddStrings(rows, texts), 5);
+    EXPECT_EQ(second.AddStrings(rows, texts), 5);
+  }
+  for (const ui::ListBox& list : {copied, first, second}) {
+    std::vector<std::u16string> readBack;
+    for (int i = 0; i < list.Count(); ++i) readBack.push_back(list.Text(i));
+    EXPECT_EQ(readBack, expected);
+    EXPECT_EQ(list.ItemData(4), 0);
+  }
+  EXPECT_EQ(first.FindStringExact(u"LONGER THAN A FEW UNITS"), 3);
+  EXPECT_EQ(copied.DeleteString(1), 4);
+  EXPECT_EQ(copied.AddString(u"alpha"), 1);
+  EXPECT_EQ(copied.Text(1), u"alpha");
+  EXPECT_EQ(copied.Text(2), u"beta");
+  copied.ResetContent();
+  const std::vector<ui::ListBoxRow> again{{u"again", 7}};
+  EXPECT_EQ(copied.AddStrings(again), 1);
+  EXPECT_EQ(copied.Text(0), u"again");
+  EXPECT_EQ(copied.ItemData(0), 7);
+  for (const ui::ListBox& list : {copied, first, second}) list.window().Destroy();
 }
 
 TEST_F(ControlsTest, ListBoxKeepsItemsDataAndSelectionThroughChanges) {
