@@ -172,7 +172,7 @@ class TwoPhones : public testing::Test {
       driver.Advance(50);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const std::u16string text = status.Text();
+    std::u16string text = status.Text();
     driver.Press(ui::VK_TBACK);
     EXPECT_EQ(driver.Finish(run), ui::IDCANCEL);
     return text;
