@@ -1,6 +1,7 @@
 #include "phone/player/player_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -126,24 +127,38 @@ class Player : public ui::WindowProcedure {
   void Follow() {
     if (!playing_) return;
     const os::SoundState state = os::CurrentSoundState();
-    if (!state.playing || state.file != file_ || state.startedMs != startedMs_) {
+    // The service reports times counted back from its answer, which puts
+    // the start a millisecond or so apart from one answer to the next.
+    const bool ours = state.playing && state.file == file_ &&
+                      std::abs(state.startedMs - startedMs_) < kPlayerTickMs;
+    if (!ours) {
       // Ran to its end, or something else took the speaker.
       playing_ = false;
       Show(state.playing ? 0 : lengthMs_);
       return;
     }
-    Show(std::clamp<int64_t>(os::NowMs() - state.startedMs, 0, lengthMs_));
+    // Whole seconds, as the time line shows them: the screen changes once a
+    // second at most.
+    const int64_t elapsed = std::clamp<int64_t>(os::NowMs() - startedMs_, 0, lengthMs_);
+    Show(elapsed / 1000 * 1000);
   }
 
+  // Changes only what differs: a screen that does not change lets the
+  // phone count the player idle between its seconds.
   void Show(int64_t elapsedMs) {
-    window_.Child(kPlayerTimeId)
-        .SetText(PlayerTimeText(elapsedMs) + u" / " + PlayerTimeText(lengthMs_));
-    Progress().SetPos(lengthMs_ > 0 ? static_cast<int>(elapsedMs * 100 / lengthMs_) : 0);
+    SetIfChanged(kPlayerTimeId, PlayerTimeText(elapsedMs) + u" / " + PlayerTimeText(lengthMs_));
+    const int percent = lengthMs_ > 0 ? static_cast<int>(elapsedMs * 100 / lengthMs_) : 0;
+    if (Progress().Pos() != percent) Progress().SetPos(percent);
     std::u16string state = playing_                                  ? u"Playing"
                            : !playable_                              ? u"Cannot play this file"
                            : elapsedMs > 0 && elapsedMs >= lengthMs_ ? u"Finished"
                                                                      : u"Stopped";
-    window_.Child(kPlayerStateId).SetText(state);
+    SetIfChanged(kPlayerStateId, state);
+  }
+
+  void SetIfChanged(int id, const std::u16string& text) {
+    const ui::Window control = window_.Child(id);
+    if (control.Text() != text) control.SetText(text);
   }
 
   std::u16string file_;

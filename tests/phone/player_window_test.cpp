@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/clock.h"
 #include "platform/os/sound.h"
+#include "platform/os/sound_route.h"
 #include "platform/os/text.h"
 #include "platform/ui/common_controls.h"
 #include "platform/ui/keys.h"
@@ -108,6 +110,50 @@ TEST_F(PlayerWindowTest, AFileItCannotPlayIsSaidSoAndNothingPlays) {
     driver_.Press(ui::VK_TBACK);
     EXPECT_EQ(driver_.Finish(run), 0);
   }
+}
+
+// A sound service that answers as the phone's does: each answer counts the
+// start back from its own moment, so the start it reports wobbles by a
+// millisecond.
+class WobblingService : public os::SoundRoute {
+ public:
+  bool Play(std::u16string_view path, os::SoundState& state) override {
+    file_ = std::u16string(path);
+    startedMs_ = os::NowMs();
+    return Query(state);
+  }
+  void Stop() override { file_.clear(); }
+  void Vibrate(bool) override {}
+  bool Query(os::SoundState& state) override {
+    state = {};
+    const int64_t elapsed = os::NowMs() - startedMs_;
+    if (file_.empty() || elapsed >= kLengthMs) return true;
+    state.playing = true;
+    state.file = file_;
+    state.startedMs = startedMs_ + (++answers_ % 2);
+    state.durationMs = kLengthMs;
+    return true;
+  }
+  static constexpr int64_t kLengthMs = 4000;
+
+ private:
+  std::u16string file_;
+  int64_t startedMs_ = 0;
+  int answers_ = 0;
+};
+
+TEST_F(PlayerWindowTest, FollowsThePhonesSoundServiceThroughItsWobble) {
+  phone_.WriteHostFile("Windows/Alarm1.wav", testing_support::MakeWave({.frames = 32000}));  // 4 s
+  os::SetSoundRoute(std::make_shared<WobblingService>());
+  const int run = Open(u"\\Windows\\Alarm1.wav");
+  driver_.Advance(2000);
+  EXPECT_EQ(Line(phone::kPlayerStateId), u"Playing");
+  EXPECT_EQ(Line(phone::kPlayerTimeId), u"0:02 / 0:04");
+  driver_.Advance(2000);
+  EXPECT_EQ(Line(phone::kPlayerStateId), u"Finished");
+  driver_.Press(ui::VK_TBACK);
+  EXPECT_EQ(driver_.Finish(run), 0);
+  os::SetSoundRoute(nullptr);
 }
 
 }  // namespace
