@@ -378,15 +378,61 @@ struct TextKey {
   int Digit(int d) const { return static_cast<int>(units[d / 8] >> (8 * (7 - d % 8)) & 0xFF); }
 };
 
+// A row in sorted order, and whether its units are those of the row before.
+struct SortedRow {
+  uint32_t row = 0;
+  uint32_t size = 0;
+  bool tied = false;
+};
+
+// The bytes of a key in which keys differ, least significant first, packed
+// into W words: fewer bytes to move than the whole key in every pass.
+template <int W>
+struct CompactKey {
+  uint64_t bytes[W] = {};
+  uint32_t row = 0;
+  uint32_t size = 0;
+  int Byte(size_t p) const { return static_cast<int>(bytes[p / 8] >> (8 * (p % 8)) & 0xFF); }
+};
+
+template <int W>
+std::vector<SortedRow> RadixSortCompact(const std::vector<TextKey>& keys,
+                                        const std::vector<int>& digits) {
+  const size_t n = keys.size();
+  std::vector<CompactKey<W>> compact(n), moved(n);
+  std::vector<std::array<uint32_t, 256>> counts(digits.size());
+  for (size_t i = 0; i < n; ++i) {
+    CompactKey<W>& key = compact[i];
+    key.row = keys[i].row;
+    key.size = keys[i].size;
+    for (size_t p = 0; p < digits.size(); ++p) {
+      const int byte = keys[i].Digit(digits[p]);
+      key.bytes[p / 8] |= uint64_t(byte) << (8 * (p % 8));
+      ++counts[p][byte];
+    }
+  }
+  for (size_t p = 0; p < digits.size(); ++p) {
+    std::array<uint32_t, 256>& count = counts[p];
+    uint32_t start = 0;
+    for (uint32_t& c : count) start += std::exchange(c, start);
+    for (const CompactKey<W>& key : compact) moved[count[key.Byte(p)]++] = key;
+    compact.swap(moved);
+  }
+  std::vector<SortedRow> sorted(n);
+  for (size_t k = 0; k < n; ++k) {
+    sorted[k] = {compact[k].row, compact[k].size,
+                 k > 0 && std::equal(std::begin(compact[k].bytes), std::end(compact[k].bytes),
+                                     std::begin(compact[k - 1].bytes))};
+  }
+  return sorted;
+}
+
 // Orders the keys by their packed units in linear time: a radix sort from
 // the least significant byte up, which is stable, so rows with the same
-// units stay in row order. Bytes every key shares (the high byte of Latin
-// text, a common prefix) are skipped.
-void RadixSortByUnits(std::vector<TextKey>& keys) {
-  const size_t n = keys.size();
-  if (n < 2) return;
-  // The bits in which some key differs from the first: only the bytes that
-  // hold such bits need counting and a pass.
+// units stay in row order. Only the bytes in which some keys differ take
+// part (not the high byte of Latin text, nor a prefix every text shares).
+std::vector<SortedRow> RadixSortByUnits(const std::vector<TextKey>& keys) {
+  if (keys.empty()) return {};
   uint64_t differ[4] = {0, 0, 0, 0};
   for (const TextKey& key : keys) {
     for (int u = 0; u < 4; ++u) differ[u] |= key.units[u] ^ keys[0].units[u];
@@ -395,18 +441,16 @@ void RadixSortByUnits(std::vector<TextKey>& keys) {
   for (int d = TextKey::kDigits - 1; d >= 0; --d) {
     if (differ[d / 8] >> (8 * (7 - d % 8)) & 0xFF) digits.push_back(d);
   }
-  std::vector<std::array<uint32_t, 256>> counts(digits.size());
-  for (const TextKey& key : keys) {
-    for (size_t p = 0; p < digits.size(); ++p) ++counts[p][key.Digit(digits[p])];
-  }
-  std::vector<TextKey> moved(n);
-  for (size_t p = 0; p < digits.size(); ++p) {
-    const int d = digits[p];
-    std::array<uint32_t, 256>& count = counts[p];
-    uint32_t start = 0;
-    for (uint32_t& c : count) start += std::exchange(c, start);
-    for (const TextKey& key : keys) moved[count[key.Digit(d)]++] = key;
-    keys.swap(moved);
+  switch ((digits.size() + 7) / 8) {
+    case 0:
+    case 1:
+      return RadixSortCompact<1>(keys, digits);
+    case 2:
+      return RadixSortCompact<2>(keys, digits);
+    case 3:
+      return RadixSortCompact<3>(keys, digits);
+    default:
+      return RadixSortCompact<4>(keys, digits);
   }
 }
 
@@ -429,26 +473,24 @@ bool ListViewControl::SortByText(int cell) {
     for (size_t k = 0; k < packed; ++k)
       key.units[k / 4] |= uint64_t{static_cast<uint16_t>(text[k])} << (16 * (3 - k % 4));
   }
-  RadixSortByUnits(keys);
-  // Keys with the same units are texts alike in their first sixteen units:
+  std::vector<SortedRow> sorted = RadixSortByUnits(keys);
+  keys = {};
+  // Rows with the same units hold texts alike in their first sixteen units:
   // put in order by their whole texts, equal texts in row order (the sort is
   // stable). Texts no longer than the units differ only in length then.
-  auto sameUnits = [](const TextKey& a, const TextKey& b) {
-    return std::equal(std::begin(a.units), std::end(a.units), std::begin(b.units));
-  };
-  auto byText = [&](const TextKey& a, const TextKey& b) {
+  auto byText = [&](const SortedRow& a, const SortedRow& b) {
     if (a.size <= TextKey::kUnits || b.size <= TextKey::kUnits) return a.size < b.size;
     return textOf(a.row).compare(TextKey::kUnits, std::u16string::npos, textOf(b.row),
                                  TextKey::kUnits, std::u16string::npos) < 0;
   };
-  for (size_t first = 0; first < keys.size();) {
+  for (size_t first = 0; first < sorted.size();) {
     size_t last = first + 1;
-    while (last < keys.size() && sameUnits(keys[first], keys[last])) ++last;
-    if (last - first > 1) std::stable_sort(keys.begin() + first, keys.begin() + last, byText);
+    while (last < sorted.size() && sorted[last].tied) ++last;
+    if (last - first > 1) std::stable_sort(sorted.begin() + first, sorted.begin() + last, byText);
     first = last;
   }
-  std::vector<size_t> order(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].row;
+  std::vector<size_t> order(sorted.size());
+  for (size_t k = 0; k < sorted.size(); ++k) order[k] = sorted[k].row;
   Reorder(order);
   return true;
 }

@@ -546,6 +546,9 @@ TEST(NumberedListTest, SortByTextOrdersAsTheWholeTexts) {
       {sixteen + zero + u"x", sixteen, sixteen + zero, sixteen + u"\u0100", sixteen + u"\u00FF"},
       {u"\u0100a", u"\u00FFz", u"\uFFFF", u"\u0101", u"z", u"\u0100"},
       {u"same", u"same", u"same"},
+      // Every byte of the first sixteen units differs somewhere.
+      {std::u16string(16, u'Я') + u"b", std::u16string(16, u'a'), std::u16string(16, u'Я'),
+       std::u16string(15, u'a') + u"Я", std::u16string(16, u'Я') + u"a", u"\u2FFF\u1EEE"},
       {u"one"},
   };
   for (const std::vector<std::u16string>& texts : cases) {
