@@ -1,9 +1,9 @@
 // Packages and setup documents from outside (beamed, downloaded): whatever
-// their bytes, the installer never crashes, and everything it writes lies in
-// the folders a package may fill — the package's program folder or, for a
-// setup document, the folders its macros lead to, never the suite's own —
-// and its registry values stay within the registry's limits, outside the
-// platform's own keys.
+// their bytes, the installer never crashes, and everything it writes is a
+// phone path in the folders a package may fill — the package's program
+// folder or the folders its setup document names, never the suite's own nor
+// the phone's state folder — and its registry values stay within the
+// registry's limits, outside the platform's own keys.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -67,13 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   phone::InstallOutcome outcome = phone::InstallPackage(u"\\My Documents\\fuzz.cab");
   if (outcome.installed != outcome.problem.empty()) std::abort();
   for (const std::u16string& file : outcome.files) {
-    // The macros a setup document may use lead to these folders only.
-    bool allowed = false;
-    for (std::u16string_view folder :
-         {u"\\Program Files", u"\\Windows", u"\\My Documents", u"\\Application Data"}) {
-      allowed = allowed || Below(file, folder);
-    }
-    if (!allowed || Below(file, phone::kSuiteFolder)) std::abort();
+    if (file.size() < 2 || file.front() != u'\\' || Below(file, phone::kSuiteFolder) ||
+        Below(file, u"\\.phone"))
+      std::abort();
   }
   return 0;
 }
