@@ -1,7 +1,6 @@
 #include "phone/player/player_window.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -112,7 +111,7 @@ class Player : public ui::WindowProcedure {
 
   void Play() {
     playing_ = playable_ && os::PlaySound(file_, kPlayFlags);
-    if (playing_) startedMs_ = os::CurrentSoundState().startedMs;
+    if (playing_) startedMs_ = os::NowMs();
     Show(0);
   }
 
@@ -122,15 +121,15 @@ class Player : public ui::WindowProcedure {
     Show(0);
   }
 
-  // Reads what the phone plays: the sound counts as this player's while it
-  // names this file and began when it did.
+  // Reads what the phone plays: the sound counts as this player's while the
+  // phone plays this file. The start the service reports is not compared: a
+  // preview of the same file by the program that opened the player may still
+  // be what an answer describes, and the time played counts from this
+  // player's own start.
   void Follow() {
     if (!playing_) return;
     const os::SoundState state = os::CurrentSoundState();
-    // The service reports times counted back from its answer, which puts
-    // the start a millisecond or so apart from one answer to the next.
-    const bool ours = state.playing && state.file == file_ &&
-                      std::abs(state.startedMs - startedMs_) < kPlayerTickMs;
+    const bool ours = state.playing && os::EqualsNoCase(state.file, file_);
     if (!ours) {
       // Ran to its end, or something else took the speaker.
       playing_ = false;
