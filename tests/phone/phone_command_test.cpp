@@ -7,32 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/phone_command.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
 
-std::string PhoneCommand() {
-  return std::string(STYLEKIT_TEST_PROGRAMS) + "/../../phone/phone";
-}
-
-struct Result {
-  int code = -1;
-  std::string output;  // stdout and stderr
-};
-
-// Runs `phone ARGUMENTS`; `streams` says which of its outputs are kept.
-Result Phone(const std::string& arguments, const std::string& streams = "2>&1") {
-  Result result;
-  const std::string line = PhoneCommand() + " " + arguments + " " + streams;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using testing_support::Phone;
+using Result = testing_support::PhoneResult;
 
 std::string ReadFile(const std::string& path) {
   std::string data;

@@ -24,6 +24,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/server_protocol.h"
+#include "tests/support/phone_command.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -33,20 +34,11 @@ namespace pr = ui::protocol;
 constexpr uint32_t kLong = 30000;
 constexpr gfx::Color kGreen = gfx::Rgb(0, 255, 0);
 
-std::string PhoneCommand() {
-  return std::string(STYLEKIT_TEST_PROGRAMS) + "/../../phone/phone";
-}
-
 // Runs the `phone` command; its exit code, with its output in `output`.
 int Phone(const std::string& arguments, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((PhoneCommand() + " " + arguments + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testing_support::PhoneResult result = testing_support::Phone(arguments);
+  output = std::move(result.output);
+  return result.code;
 }
 
 // What a peer sends after connecting, before it falls silent.

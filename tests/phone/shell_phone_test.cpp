@@ -23,32 +23,15 @@
 #include "platform/os/registry.h"
 #include "platform/os/shortcut.h"
 #include "platform/os/text.h"
+#include "tests/support/phone_command.h"
 #include "tests/support/pixels.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
 
-std::string PhoneCommand() {
-  return std::string(STYLEKIT_TEST_PROGRAMS) + "/../../phone/phone";
-}
-
-struct Result {
-  int code = -1;
-  std::string output;
-};
-
-Result Phone(const std::string& arguments) {
-  Result result;
-  const std::string line = PhoneCommand() + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using testing_support::Phone;
+using testing_support::PhoneCommand;
+using Result = testing_support::PhoneResult;
 
 class ShellOnAPhone : public testing::Test {
  protected:

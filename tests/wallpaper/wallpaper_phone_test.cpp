@@ -15,32 +15,15 @@
 #include "platform/os/text.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/test_driver.h"
+#include "tests/support/phone_command.h"
 #include "tests/support/temp_phone.h"
 #include "tests/wallpaper/timed_runs.h"
 
 namespace {
 
-std::string PhoneCommand() {
-  return std::string(STYLEKIT_TEST_PROGRAMS) + "/../../phone/phone";
-}
-
-struct Result {
-  int code = -1;
-  std::string output;
-};
-
-Result Phone(const std::string& arguments) {
-  Result result;
-  const std::string line = PhoneCommand() + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using testing_support::Phone;
+using testing_support::PhoneCommand;
+using Result = testing_support::PhoneResult;
 
 // The screen of a phone showing only the step's message box.
 gfx::Bitmap ExpectedMessageBox() {
