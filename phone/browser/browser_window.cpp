@@ -307,21 +307,10 @@ bool RegisterBrowserClass(const std::u16string& commandLine, FetchLimits limits)
 }
 
 ui::Window CreateBrowserWindow() {
-  ui::CreateParams params;
-  params.className = std::u16string(kBrowserWindowClass);
-  params.text = std::u16string(kBrowserWindowTitle);
-  params.style = ui::WS_VISIBLE;
-  params.rect = ui::kWorkArea;
-  ui::Window window = ui::CreateWindow(params);
-  if (window.IsNull()) return window;
   ui::MenuBarKeys keys;
   keys.left = {u"Again", kBrowserAgainCommand, {}};
   keys.right = {u"Close", kBrowserCloseCommand, {}};
-  if (ui::CreateMenuBar(window, keys).IsNull()) {
-    window.Destroy();
-    return {};
-  }
-  return window;
+  return ui::CreateWindowWithSoftKeys(kBrowserWindowClass, kBrowserWindowTitle, keys);
 }
 
 }  // namespace phone

@@ -189,21 +189,10 @@ bool RegisterPlayerClass(const std::u16string& file) {
 }
 
 ui::Window CreatePlayerWindow() {
-  ui::CreateParams params;
-  params.className = std::u16string(kPlayerWindowClass);
-  params.text = std::u16string(kPlayerWindowTitle);
-  params.style = ui::WS_VISIBLE;
-  params.rect = ui::kWorkArea;
-  ui::Window window = ui::CreateWindow(params);
-  if (window.IsNull()) return window;
   ui::MenuBarKeys keys;
   keys.left = {u"Play", kPlayerPlayCommand, {}};
   keys.right = {u"Stop", kPlayerStopCommand, {}};
-  if (ui::CreateMenuBar(window, keys).IsNull()) {
-    window.Destroy();
-    return {};
-  }
-  return window;
+  return ui::CreateWindowWithSoftKeys(kPlayerWindowClass, kPlayerWindowTitle, keys);
 }
 
 }  // namespace phone

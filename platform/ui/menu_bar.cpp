@@ -135,6 +135,22 @@ Window CreateMenuBar(Window owner, const MenuBarKeys& keys) {
   return bar;
 }
 
+Window CreateWindowWithSoftKeys(std::u16string_view className, std::u16string_view title,
+                                const MenuBarKeys& keys) {
+  CreateParams params;
+  params.className = std::u16string(className);
+  params.text = std::u16string(title);
+  params.style = WS_VISIBLE;
+  params.rect = kWorkArea;
+  const Window window = CreateWindow(params);
+  if (window.IsNull()) return window;
+  if (CreateMenuBar(window, keys).IsNull()) {
+    window.Destroy();
+    return {};
+  }
+  return window;
+}
+
 Menu MenuBar::SubMenu(int softKey) const {
   return Menu::FromData(
       reinterpret_cast<Menu::Data*>(window_.Send(SHCMBM_GETSUBMENU, static_cast<WParam>(softKey))));

@@ -50,6 +50,12 @@ struct MenuBarKeys {
 Window CreateMenuBar(Window owner, int templateId);
 Window CreateMenuBar(Window owner, const MenuBarKeys& keys);
 
+// A program's visible top-level window of class `className` over the work
+// area, captioned `title`, with the soft keys `keys`. Null, and nothing left
+// behind, when either cannot be made.
+Window CreateWindowWithSoftKeys(std::u16string_view className, std::u16string_view title,
+                                const MenuBarKeys& keys);
+
 class MenuBar {
  public:
   explicit MenuBar(Window window) : window_(window) {}
