@@ -1,3 +1,9 @@
+// Reading a package's setup document: its file operations, shortcuts,
+// registry values and home-screen settings, each checked as it is read so
+// that a document is refused whole, with its reason, before anything is
+// installed. One file because the readers of the characteristics share the
+// document walk and the checks of what the phone can hold; split it by
+// characteristic if it grows further.
 #include "phone/installer/setup_script.h"
 
 #include <cctype>
