@@ -14,9 +14,12 @@
 #include "platform/ui/screen.h"
 #include "tests/support/pixels.h"
 #include "tests/support/temp_phone.h"
+#include "tests/support/test_artwork.h"
 
 namespace phone {
 namespace {
+
+using testing_support::Bmp;
 
 using testing_support::HasInk;
 
@@ -27,11 +30,6 @@ constexpr gfx::Color kBand = Rgb(30, 30, 60);
 constexpr gfx::Color kWall = Rgb(200, 120, 40);
 constexpr gfx::Color kFace = Rgb(0x33, 0x66, 0x99);
 constexpr char kScheme[] = "\\Windows\\t.home.xml";
-
-std::string Bmp(const gfx::Bitmap& bitmap) {
-  const std::vector<uint8_t> file = gfx::EncodeBmp(bitmap);
-  return std::string(file.begin(), file.end());
-}
 
 bool Same(const gfx::Bitmap& a, const gfx::Bitmap& b, const gfx::Rect& rect) {
   for (int y = rect.top; y < rect.bottom; ++y) {

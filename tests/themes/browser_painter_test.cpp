@@ -16,11 +16,16 @@
 #include "platform/ui/test_driver.h"
 #include "tests/support/pixels.h"
 #include "tests/support/temp_phone.h"
+#include "tests/support/test_artwork.h"
 
 namespace themes {
 namespace {
 
+using testing_support::Bmp;
 using testing_support::HasInk;
+using testing_support::kLargeIcons;
+using testing_support::kSmallIcons;
+using testing_support::Strip;
 
 using gfx::Rgb;
 
@@ -28,31 +33,6 @@ constexpr gfx::Color kMagenta = Rgb(255, 0, 255);
 constexpr gfx::Color kSky = Rgb(90, 140, 200);
 constexpr gfx::Color kBadgeColor = Rgb(0, 0, 200);
 constexpr gfx::Color kOverlayMark = Rgb(0, 160, 0);
-// Strips hold more icons than a plug-in shows.
-constexpr gfx::Color kSmallIcons[8] = {Rgb(200, 0, 0),   Rgb(0, 200, 0),  Rgb(200, 200, 0),
-                                       Rgb(0, 200, 200), Rgb(100, 50, 0), Rgb(1, 2, 3),
-                                       Rgb(4, 5, 6),     Rgb(7, 8, 9)};
-constexpr gfx::Color kLargeIcons[8] = {Rgb(150, 0, 0),   Rgb(0, 150, 0),  Rgb(150, 150, 0),
-                                       Rgb(0, 150, 150), Rgb(60, 30, 90), Rgb(11, 12, 13),
-                                       Rgb(14, 15, 16),  Rgb(17, 18, 19)};
-
-// A bitmap as a 24-bit BMP file, rows bottom-up.
-std::string Bmp(const gfx::Bitmap& bitmap) {
-  const std::vector<uint8_t> file = gfx::EncodeBmp(bitmap);
-  return std::string(file.begin(), file.end());
-}
-
-// An icon strip: square icons of one colour each, their top-left pixel
-// magenta.
-gfx::Bitmap Strip(int side, std::span<const gfx::Color> colours) {
-  gfx::Bitmap strip(side * static_cast<int>(colours.size()), side);
-  gfx::Canvas dc(strip);
-  for (int i = 0; i < static_cast<int>(colours.size()); ++i) {
-    dc.FillRect(gfx::Rect::FromSize(i * side, 0, side, side), colours[i]);
-    strip.SetPixel(i * side, 0, kMagenta);
-  }
-  return strip;
-}
 
 // The program's bitmaps for these tests. Resources keep no copy of the
 // bytes, so they live as long as the program.
