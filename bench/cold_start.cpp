@@ -24,16 +24,12 @@
 
 namespace {
 
+using bench::SelfPath;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmUps = 2;
 constexpr int kRounds = 9;
-
-std::string SelfPath() {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
 
 // The server's composed screens, counted.
 class ScreenWatch {

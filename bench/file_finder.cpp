@@ -16,6 +16,8 @@
 
 namespace {
 
+using bench::MakeFolder;
+
 constexpr int kTopFolders = 40;
 constexpr int kSubFolders = 49;  // per top folder: 40 + 40 * 49 = 2,000 folders
 constexpr int kFilesPerFolder = 25;
@@ -27,10 +29,6 @@ const char* const kNames[] = {"IMG_%04d.jpg", "Photo %d.JPG", "song%d.mp3",     
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);
-}
-
-void MakeFolder(const std::string& path) {
-  mkdir(path.c_str(), 0755);
 }
 
 void Touch(const std::string& path) {

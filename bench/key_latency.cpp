@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "phone/control_client.h"
 #include "phone/create_phone.h"
 #include "phone/screen_server.h"
@@ -40,6 +41,8 @@
 extern char** environ;
 
 namespace {
+
+using bench::SelfPath;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWarmUpKeys = 50;
@@ -83,12 +86,6 @@ int RunEcho() {
   while (ReceiveAll(3, request.data(), request.size()) && SendAll(3, reply.data(), reply.size())) {
   }
   return 0;
-}
-
-std::string SelfPath() {
-  char self[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
 }
 
 // The bare round trip to a peer process started directly.

@@ -24,6 +24,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/bench_photo.h"
 #include "bench/bench_support.h"
 #include "phone/home_screen.h"
 #include "platform/os/clock.h"
@@ -40,55 +41,14 @@
 
 namespace {
 
+using bench::MakeFolder;
+using bench::Photo;
+using bench::Write;
+
 constexpr double kMiB = 1024.0 * 1024.0;
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);
-}
-
-void MakeFolder(const std::string& path) {
-  mkdir(path.c_str(), 0755);
-}
-
-void Write(const std::string& path, const std::string& content) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
-}
-
-std::string Photo(int width, int height, int tint) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* data = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &data, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 85, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::mt19937 random(static_cast<unsigned>(tint));
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int grain = static_cast<int>(random() % 16);
-      row[3 * x] = static_cast<JSAMPLE>((x / 12 + y / 20 + grain + tint) & 0xFF);
-      row[3 * x + 1] = static_cast<JSAMPLE>(((x * y) / 5000 + grain) & 0xFF);
-      row[3 * x + 2] = static_cast<JSAMPLE>((y / 9 + grain + 3 * tint) & 0xFF);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string picture(reinterpret_cast<const char*>(data), size);
-  std::free(data);
-  return picture;
 }
 
 std::string Le16(int v) {

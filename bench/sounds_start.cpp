@@ -27,21 +27,13 @@
 
 namespace {
 
+using bench::MakeFolder;
+using bench::Write;
+
 constexpr int kRounds = 9;
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);
-}
-
-void MakeFolder(const std::string& path) {
-  mkdir(path.c_str(), 0755);
-}
-
-void Write(const std::string& path, const std::string& content) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
 }
 
 // The dialog, ended as soon as its first screen is painted.

@@ -18,6 +18,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/bench_photo.h"
 #include "bench/bench_support.h"
 #include "platform/os/clock.h"
 #include "platform/os/phone_database.h"
@@ -31,6 +32,9 @@
 
 namespace {
 
+using bench::MakeFolder;
+using bench::Write;
+
 constexpr int kThemes = 50;
 constexpr int kWidth = 3000, kHeight = 2000;
 constexpr int kRounds = 5;
@@ -39,52 +43,6 @@ constexpr int kShown = 5;
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);
-}
-
-void MakeFolder(const std::string& path) {
-  mkdir(path.c_str(), 0755);
-}
-
-void Write(const std::string& path, const std::string& content) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
-}
-
-// A photograph-like JPEG: smooth shapes with grain, tinted by `tint`.
-std::string Photo(int tint) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* data = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &data, &size);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 85, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::mt19937 random(static_cast<unsigned>(tint));
-  std::vector<JSAMPLE> row(kWidth * 3);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const int grain = static_cast<int>(random() % 16);
-      row[3 * x] = static_cast<JSAMPLE>((x / 12 + y / 20 + grain + tint) & 0xFF);
-      row[3 * x + 1] = static_cast<JSAMPLE>(((x * y) / 5000 + grain) & 0xFF);
-      row[3 * x + 2] = static_cast<JSAMPLE>((y / 9 + grain + 3 * tint) & 0xFF);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string picture(reinterpret_cast<const char*>(data), size);
-  std::free(data);
-  return picture;
 }
 
 // The browser: the time of its first paint, then of each Down key (a key's
@@ -153,7 +111,7 @@ int main() {
     char name[32];
     std::snprintf(name, sizeof name, "photo%02d.jpg", i);
     // Five different photographs, each behind ten themes.
-    if (i < kShown) pictures.push_back(Photo(i * 37));
+    if (i < kShown) pictures.push_back(bench::Photo(kWidth, kHeight, i * 37));
     Write(root + "/Windows/" + name, pictures[i % kShown]);
     char layout[256];
     std::snprintf(layout, sizeof layout,

@@ -33,16 +33,15 @@
 
 namespace {
 
+using bench::MakeFolder;
+using bench::Write;
+
 constexpr int kFolders = 50;
 constexpr int kPicturesPerFolder = 100;  // 5,000 on the card
 constexpr int kRounds = 15;
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path);
-}
-
-void MakeFolder(const std::string& path) {
-  mkdir(path.c_str(), 0755);
 }
 
 // A 4 × 4 24-bit BMP.
@@ -62,13 +61,6 @@ std::string SmallBmp() {
   for (int i = 0; i < 6; ++i) put(0, 4);
   file.append(48, '\x80');
   return file;
-}
-
-void Write(const std::string& path, const std::string& content) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
 }
 
 // The browser, ended as soon as its first screen is painted. The message
