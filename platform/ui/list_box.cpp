@@ -14,22 +14,76 @@
 #include "platform/ui/up_down.h"
 
 namespace ui {
+
+struct ListBoxRowStore {
+  // A row's text is its own, or lies in texts the store holds (added in
+  // bulk and shared with other lists).
+  struct Row {
+    std::u16string own;
+    const char16_t* held = nullptr;
+    size_t heldSize = 0;
+    intptr_t data = 0;
+    std::u16string_view text() const {
+      return held ? std::u16string_view(held, heldSize) : std::u16string_view(own);
+    }
+  };
+
+  // Appends the rows, their texts held in `texts` or, without it, copied
+  // into one block the store holds.
+  void Append(std::span<const ListBoxRow> added, std::shared_ptr<const void> texts);
+
+  std::vector<Row> rows;
+  // The texts of rows added in bulk; let go when the list is emptied.
+  std::vector<std::shared_ptr<const void>> held;
+};
+
+void ListBoxRowStore::Append(std::span<const ListBoxRow> added, std::shared_ptr<const void> texts) {
+  std::vector<std::u16string_view> views(added.size());
+  for (size_t i = 0; i < added.size(); ++i) views[i] = added[i].text;
+  if (!texts) {
+    size_t total = 0;
+    for (std::u16string_view text : views) total += text.size();
+    auto block = std::make_shared<std::u16string>();
+    block->reserve(total);
+    for (std::u16string_view text : views) block->append(text);
+    size_t at = 0;
+    for (std::u16string_view& text : views) {
+      const size_t size = text.size();
+      text = std::u16string_view(*block).substr(at, size);
+      at += size;
+    }
+    texts = std::move(block);
+  }
+  held.push_back(std::move(texts));
+  for (size_t i = 0; i < added.size(); ++i) {
+    Row row;
+    row.held = views[i].data();
+    row.heldSize = views[i].size();
+    row.data = added[i].data;
+    rows.push_back(std::move(row));
+  }
+}
+
+ListBoxTable::ListBoxTable(std::span<const ListBoxRow> rows, std::shared_ptr<const void> texts)
+    : store_(std::make_shared<ListBoxRowStore>()) {
+  store_->rows.reserve(rows.size());
+  store_->Append(rows, std::move(texts));
+}
+
+size_t ListBoxTable::size() const {
+  return store_->rows.size();
+}
+
 namespace {
+
+using Row = ListBoxRowStore::Row;
 
 constexpr int kRowPadding = 2;
 constexpr gfx::Color kInactiveSelectionColor = gfx::Rgb(208, 208, 208);
-
-// A row's text is its own, or lies in texts the list holds (added in bulk
-// and shared with other lists).
-struct Row {
-  std::u16string own;
-  const char16_t* held = nullptr;
-  size_t heldSize = 0;
-  intptr_t data = 0;
-  std::u16string_view text() const {
-    return held ? std::u16string_view(held, heldSize) : std::u16string_view(own);
-  }
-};
+// Room for a few rows more when rows are copied or filled in bulk: a list
+// filled in bulk usually gets a row or two of its own after, which should
+// not move every row.
+constexpr size_t kSpare = 8;
 
 class ListBoxProcedure : public WindowProcedure {
  public:
@@ -42,21 +96,22 @@ class ListBoxProcedure : public WindowProcedure {
         const auto* text = reinterpret_cast<const std::u16string*>(m.lParam);
         Row row;
         if (text) row.own = *text;
-        int at = static_cast<int>(rows_.size());
+        int at = Count();
         if (m.id == LB_INSERTSTRING) {
-          if (index > static_cast<int>(rows_.size())) {
+          if (index > Count()) {
             result = LB_ERR;
             return true;
           }
           if (index >= 0) at = index;
         } else if (w.Style() & LBS_SORT) {
-          at = static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), row,
+          at = static_cast<int>(std::upper_bound(rows().begin(), rows().end(), row,
                                                  [](const Row& a, const Row& b) {
                                                    return os::CompareNoCase(a.text(), b.text()) < 0;
                                                  }) -
-                                rows_.begin());
+                                rows().begin());
         }
-        rows_.insert(rows_.begin() + at, std::move(row));
+        std::vector<Row>& own = Own().rows;
+        own.insert(own.begin() + at, std::move(row));
         if (selected_ >= at) ++selected_;
         Changed(w);
         result = at;
@@ -65,28 +120,39 @@ class ListBoxProcedure : public WindowProcedure {
       case LB_ADDSTRINGS: {
         const auto* added = reinterpret_cast<const ListBoxRows*>(m.lParam);
         if (added && added->count > 0) AddRows(w, *added);
-        result = static_cast<LResult>(rows_.size());
+        result = Count();
         return true;
       }
-      case LB_DELETESTRING:
+      case LB_INSERTTABLE: {
+        const auto* table = reinterpret_cast<const ListBoxTable*>(m.lParam);
+        if (!table || index > Count()) {
+          result = LB_ERR;
+          return true;
+        }
+        InsertTable(w, *table, index < 0 ? Count() : index);
+        result = Count();
+        return true;
+      }
+      case LB_DELETESTRING: {
         if (!Valid(index)) {
           result = LB_ERR;
           return true;
         }
-        rows_.erase(rows_.begin() + index);
-        if (rows_.empty()) held_.clear();
+        ListBoxRowStore& own = Own();
+        own.rows.erase(own.rows.begin() + index);
+        if (own.rows.empty()) own.held.clear();
         if (selected_ == index) {
           selected_ = -1;
         } else if (selected_ > index) {
           --selected_;
         }
-        top_ = std::clamp(top_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
+        top_ = std::clamp(top_, 0, std::max(0, Count() - 1));
         Changed(w);
-        result = static_cast<LResult>(rows_.size());
+        result = Count();
         return true;
+      }
       case LB_RESETCONTENT:
-        rows_.clear();
-        held_.clear();
+        store_ = std::make_shared<ListBoxRowStore>();
         selected_ = -1;
         top_ = 0;
         Changed(w);
@@ -109,38 +175,38 @@ class ListBoxProcedure : public WindowProcedure {
           return true;
         }
         if (auto* out = reinterpret_cast<std::u16string*>(m.lParam))
-          *out = std::u16string(rows_[index].text());
-        result = static_cast<LResult>(rows_[index].text().size());
+          *out = std::u16string(rows()[index].text());
+        result = static_cast<LResult>(rows()[index].text().size());
         return true;
       case LB_GETTEXTLEN:
-        result = Valid(index) ? static_cast<LResult>(rows_[index].text().size()) : LB_ERR;
+        result = Valid(index) ? static_cast<LResult>(rows()[index].text().size()) : LB_ERR;
         return true;
       case LB_GETCOUNT:
-        result = static_cast<LResult>(rows_.size());
+        result = Count();
         return true;
       case LB_GETTOPINDEX:
         result = top_;
         return true;
       case LB_GETITEMDATA:
-        result = Valid(index) ? rows_[index].data : LB_ERR;
+        result = Valid(index) ? rows()[index].data : LB_ERR;
         return true;
       case LB_SETITEMDATA:
         if (!Valid(index)) {
           result = LB_ERR;
           return true;
         }
-        rows_[index].data = m.lParam;
+        Own().rows[index].data = m.lParam;
         result = 0;
         return true;
       case LB_FINDSTRINGEXACT: {
         const auto* text = reinterpret_cast<const std::u16string*>(m.lParam);
         result = LB_ERR;
-        if (!text || rows_.empty()) return true;
-        const int n = static_cast<int>(rows_.size());
+        if (!text || rows().empty()) return true;
+        const int n = Count();
         const int start = Valid(index) ? index + 1 : 0;
         for (int i = 0; i < n; ++i) {
           const int at = (start + i) % n;
-          if (os::EqualsNoCase(rows_[at].text(), *text)) {
+          if (os::EqualsNoCase(rows()[at].text(), *text)) {
             result = at;
             break;
           }
@@ -181,7 +247,22 @@ class ListBoxProcedure : public WindowProcedure {
   }
 
  private:
-  bool Valid(int index) const { return index >= 0 && index < static_cast<int>(rows_.size()); }
+  const std::vector<Row>& rows() const { return store_->rows; }
+  int Count() const { return static_cast<int>(store_->rows.size()); }
+  bool Valid(int index) const { return index >= 0 && index < Count(); }
+
+  // The rows to change: rows shared with a table or with other lists are
+  // copied first.
+  ListBoxRowStore& Own() {
+    if (store_.use_count() > 1) {
+      auto copy = std::make_shared<ListBoxRowStore>();
+      copy->rows.reserve(store_->rows.size() + kSpare);
+      copy->rows = store_->rows;
+      copy->held = store_->held;
+      store_ = std::move(copy);
+    }
+    return *store_;
+  }
 
   static int RowHeight(Window w) {
     const gfx::Font* font = w.Font();
@@ -194,14 +275,14 @@ class ListBoxProcedure : public WindowProcedure {
   bool WantsKey(Window w, uint32_t key) const {
     if ((key == VK_LEFT || key == VK_RIGHT)) return !UpDownOfBuddy(w).IsNull();
     if (key != VK_UP && key != VK_DOWN) return false;
-    if (VisibleRows(w) < 2 || rows_.empty()) return false;
+    if (VisibleRows(w) < 2 || rows().empty()) return false;
     if (selected_ < 0) return true;
-    return key == VK_DOWN ? selected_ + 1 < static_cast<int>(rows_.size()) : selected_ > 0;
+    return key == VK_DOWN ? selected_ + 1 < Count() : selected_ > 0;
   }
 
   void Select(Window w, int index, bool byUser) {
-    if (rows_.empty()) index = -1;
-    if (index >= static_cast<int>(rows_.size())) index = static_cast<int>(rows_.size()) - 1;
+    if (rows().empty()) index = -1;
+    if (index >= Count()) index = Count() - 1;
     if (index < -1) index = 0;
     if (index == selected_) return;
     selected_ = index;
@@ -221,40 +302,14 @@ class ListBoxProcedure : public WindowProcedure {
   // they came, the new ones after the old, so one stable sort by the
   // lowered texts puts every row where one insertion after another would.
   void AddRows(Window w, const ListBoxRows& added) {
-    const size_t old = rows_.size();
-    // Room for a few rows more: a list filled in bulk usually gets a row or
-    // two of its own after, which should not move every row.
-    constexpr size_t kSpare = 8;
-    if (old + added.count > rows_.capacity()) rows_.reserve(old + added.count + kSpare);
-    // Texts not held by the caller are copied into one block of the list's.
-    std::shared_ptr<const void> texts = added.texts;
-    std::vector<std::u16string_view> views(added.count);
-    for (size_t i = 0; i < added.count; ++i) views[i] = added.rows[i].text;
-    if (!texts) {
-      size_t total = 0;
-      for (std::u16string_view text : views) total += text.size();
-      auto block = std::make_shared<std::u16string>();
-      block->reserve(total);
-      for (std::u16string_view text : views) block->append(text);
-      size_t at = 0;
-      for (std::u16string_view& text : views) {
-        const size_t size = text.size();
-        text = std::u16string_view(*block).substr(at, size);
-        at += size;
-      }
-      texts = std::move(block);
-    }
-    held_.push_back(std::move(texts));
-    for (size_t i = 0; i < added.count; ++i) {
-      Row row;
-      row.held = views[i].data();
-      row.heldSize = views[i].size();
-      row.data = added.rows[i].data;
-      rows_.push_back(std::move(row));
-    }
-    const auto inOrder = [this] {
-      for (size_t i = 1; i < rows_.size(); ++i) {
-        if (os::CompareNoCase(rows_[i - 1].text(), rows_[i].text()) > 0) return false;
+    ListBoxRowStore& own = Own();
+    std::vector<Row>& rows = own.rows;
+    if (rows.size() + added.count > rows.capacity())
+      rows.reserve(rows.size() + added.count + kSpare);
+    own.Append(std::span(added.rows, added.count), added.texts);
+    const auto inOrder = [&rows] {
+      for (size_t i = 1; i < rows.size(); ++i) {
+        if (os::CompareNoCase(rows[i - 1].text(), rows[i].text()) > 0) return false;
       }
       return true;
     };
@@ -264,27 +319,42 @@ class ListBoxProcedure : public WindowProcedure {
         std::u16string lowered;
         size_t row;
       };
-      std::vector<Key> keys(rows_.size());
-      for (size_t i = 0; i < rows_.size(); ++i) keys[i] = {os::ToLowerCase(rows_[i].text()), i};
+      std::vector<Key> keys(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) keys[i] = {os::ToLowerCase(rows[i].text()), i};
       std::stable_sort(keys.begin(), keys.end(),
                        [](const Key& a, const Key& b) { return a.lowered < b.lowered; });
       std::vector<Row> sorted;
-      sorted.reserve(rows_.size());
+      sorted.reserve(rows.size());
       int selected = -1;
       for (size_t k = 0; k < keys.size(); ++k) {
         if (static_cast<int>(keys[k].row) == selected_) selected = static_cast<int>(k);
-        sorted.push_back(std::move(rows_[keys[k].row]));
+        sorted.push_back(std::move(rows[keys[k].row]));
       }
-      rows_ = std::move(sorted);
+      rows = std::move(sorted);
       selected_ = selected;
     }
     Changed(w);
   }
 
-  void Changed(Window w) {
-    if (!rows_.empty() && top_ >= static_cast<int>(rows_.size())) {
-      top_ = static_cast<int>(rows_.size()) - 1;
+  // As many LB_INSERTSTRINGs from `at` on. An empty list takes the table's
+  // rows as they are, shared with the table and every other list showing
+  // them.
+  void InsertTable(Window w, const ListBoxTable& table, int at) {
+    const std::shared_ptr<ListBoxRowStore>& given = table.store();
+    const int count = static_cast<int>(given->rows.size());
+    if (rows().empty()) {
+      store_ = given;
+    } else {
+      ListBoxRowStore& own = Own();
+      own.rows.insert(own.rows.begin() + at, given->rows.begin(), given->rows.end());
+      own.held.insert(own.held.end(), given->held.begin(), given->held.end());
     }
+    if (selected_ >= at) selected_ += count;
+    Changed(w);
+  }
+
+  void Changed(Window w) {
+    if (!rows().empty() && top_ >= Count()) top_ = Count() - 1;
     w.Invalidate();
   }
 
@@ -302,8 +372,7 @@ class ListBoxProcedure : public WindowProcedure {
     // Whole rows only: a row the list cannot hold whole (below a one-row
     // list's only row) is not shown cut.
     for (int i = top_, y = inside.top;
-         i < static_cast<int>(rows_.size()) && (y == inside.top || y + rowHeight <= inside.bottom);
-         ++i, y += rowHeight) {
+         i < Count() && (y == inside.top || y + rowHeight <= inside.bottom); ++i, y += rowHeight) {
       const gfx::Rect row{inside.left, y, inside.right, y + rowHeight};
       gfx::Color ink = enabled ? kWindowTextColor : kGrayTextColor;
       if (i == selected_) {
@@ -315,15 +384,14 @@ class ListBoxProcedure : public WindowProcedure {
         }
       }
       canvas.SetTextColor(ink);
-      canvas.DrawText(rows_[i].text(), gfx::Rect{row.left + 2, row.top, row.right - 2, row.bottom},
+      canvas.DrawText(rows()[i].text(), gfx::Rect{row.left + 2, row.top, row.right - 2, row.bottom},
                       gfx::DT_LEFT | gfx::DT_VCENTER | gfx::DT_SINGLELINE | gfx::DT_NOPREFIX |
                           gfx::DT_END_ELLIPSIS);
     }
   }
 
-  std::vector<Row> rows_;
-  // The texts of rows added in bulk; let go when the list is emptied.
-  std::vector<std::shared_ptr<const void>> held_;
+  // Shared with a table, and with other lists, until this list changes them.
+  std::shared_ptr<ListBoxRowStore> store_ = std::make_shared<ListBoxRowStore>();
   int selected_ = -1;
   int top_ = 0;
 };
@@ -345,6 +413,13 @@ int ListBox::AddStrings(std::span<const ListBoxRow> rows, std::shared_ptr<const 
   const ListBoxRows added{rows.data(), rows.size(), std::move(texts)};
   return window_.IsValid()
              ? static_cast<int>(window_.Send(LB_ADDSTRINGS, 0, reinterpret_cast<LParam>(&added)))
+             : -1;
+}
+
+int ListBox::InsertTable(int index, const ListBoxTable& table) const {
+  return window_.IsValid()
+             ? static_cast<int>(window_.Send(LB_INSERTTABLE, static_cast<WParam>(index),
+                                             reinterpret_cast<LParam>(&table)))
              : -1;
 }
 

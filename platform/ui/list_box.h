@@ -45,6 +45,11 @@ inline constexpr uint32_t LB_FINDSTRINGEXACT = 0x01A2;  // wParam start (-1 all)
 // This platform's own: AddString for many rows with their data in one go.
 // lParam const ListBoxRows*; answers the row count.
 inline constexpr uint32_t LB_ADDSTRINGS = 0x01F0;
+// This platform's own: the rows of a ListBoxTable put in at wParam's index
+// (-1 the end) as as many LB_INSERTSTRINGs would put them one after the
+// other: in the table's order, sorted list or not. lParam const
+// ListBoxTable*; answers the row count, or LB_ERR for a wrong index.
+inline constexpr uint32_t LB_INSERTTABLE = 0x01F1;
 inline constexpr LResult LB_ERR = -1;
 
 struct ListBoxRow {
@@ -61,6 +66,26 @@ struct ListBoxRows {
 };
 inline constexpr int LBN_SELCHANGE = 1;
 
+// A list's rows in the list's own form; complete only inside the list box.
+struct ListBoxRowStore;
+
+// Rows with their data made once for many lists. A list given them while
+// it is empty shows them without a copy of its own until its rows change,
+// so that many lists offering the same thousands of rows hold them once.
+class ListBoxTable {
+ public:
+  // The texts are copied into one block of the table's, unless `texts`
+  // keeps them alive: then they are held, not copied, and must not change.
+  explicit ListBoxTable(std::span<const ListBoxRow> rows,
+                        std::shared_ptr<const void> texts = nullptr);
+  size_t size() const;
+  // For the list box.
+  const std::shared_ptr<ListBoxRowStore>& store() const { return store_; }
+
+ private:
+  std::shared_ptr<ListBoxRowStore> store_;
+};
+
 class ListBox {
  public:
   explicit ListBox(Window window) : window_(window) {}
@@ -69,6 +94,9 @@ class ListBox {
   // The row's index, or -1.
   int AddString(std::u16string_view text) const;
   int InsertString(int index, std::u16string_view text) const;
+  // The table's rows from `index` on (-1 the end), in the table's order.
+  // The row count afterwards, or -1.
+  int InsertTable(int index, const ListBoxTable& table) const;
   // AddString then SetItemData for each row in turn, in one message: a
   // sorted list sorts once. The row count afterwards, or -1.
   int AddStrings(std::span<const ListBoxRow> rows) const;

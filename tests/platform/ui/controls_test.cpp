@@ -226,6 +226,100 @@ TEST_F(ControlsTest, AddStringsKeepsTheTextsAfterTheCallerLetsGo) {
   for (const ui::ListBox& list : {copied, first, second}) list.window().Destroy();
 }
 
+// A table's rows go in as that many InsertStrings one after the other would
+// put them, into an empty list or among rows already there; lists showing
+// one table each change their own rows only, and keep them after the table
+// and its texts are gone.
+TEST_F(ControlsTest, InsertTablePutsRowsWhereInsertStringOneByOneWould) {
+  const char16_t* const before[] = {u"Mid", u"zeta", u"ALPHA"};
+  const char16_t* const given[] = {u"beta", u"Alpha", u"", u"Ёж", u"alpha"};
+  struct Case {
+    int before;  // rows there already
+    int index;   // where the table goes
+    int selected;
+  };
+  const Case cases[] = {{0, -1, -1}, {0, 0, -1}, {3, -1, 1}, {3, 0, 0}, {3, 1, 2}, {3, 3, 2}};
+  for (const uint32_t sorted : {0u, ui::LBS_SORT}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (sorted ? "sorted" : "unsorted") << ", " << c.before
+                                      << " rows before, at " << c.index);
+      ui::CreateParams params;
+      params.className = std::u16string(ui::kListBoxClass);
+      params.style = sorted | ui::WS_VISIBLE;
+      params.rect = ui::kWorkArea;
+      const ui::ListBox one(ui::CreateWindow(params)), first(ui::CreateWindow(params)),
+          second(ui::CreateWindow(params));
+      {
+        auto texts =
+            std::make_shared<std::vector<std::u16string>>(std::begin(given), std::end(given));
+        std::vector<ui::ListBoxRow> rows;
+        for (size_t i = 0; i < texts->size(); ++i) rows.push_back({(*texts)[i], 100 + intptr_t(i)});
+        const ui::ListBoxTable table(rows, std::move(texts));
+        EXPECT_EQ(table.size(), std::size(given));
+        for (const ui::ListBox& list : {one, first, second}) {
+          for (int i = 0; i < c.before; ++i) list.AddString(before[i]);
+          if (c.selected >= 0) {
+            ASSERT_TRUE(list.SetCurSel(c.selected));
+          }
+        }
+        int at = c.index;
+        for (const ui::ListBoxRow& row : rows) {
+          const int put = one.InsertString(at, row.text);
+          one.SetItemData(put, row.data);
+          if (at >= 0) ++at;
+        }
+        EXPECT_EQ(first.InsertTable(c.index, table), c.before + 5);
+        EXPECT_EQ(second.InsertTable(c.index, table), c.before + 5);
+      }
+      ASSERT_EQ(first.Count(), one.Count());
+      for (int i = 0; i < one.Count(); ++i) {
+        EXPECT_EQ(first.Text(i), one.Text(i)) << i;
+        EXPECT_EQ(first.ItemData(i), one.ItemData(i)) << i;
+        EXPECT_EQ(second.Text(i), one.Text(i)) << i;
+      }
+      EXPECT_EQ(first.CurSel(), one.CurSel());
+      // One list's changes stay its own.
+      EXPECT_TRUE(first.SetItemData(0, 7));
+      EXPECT_EQ(first.DeleteString(1), one.Count() - 1);
+      EXPECT_EQ(first.InsertString(0, u"new"), 0);
+      EXPECT_EQ(second.Count(), one.Count());
+      for (int i = 0; i < one.Count(); ++i) {
+        EXPECT_EQ(second.Text(i), one.Text(i)) << i;
+        EXPECT_EQ(second.ItemData(i), one.ItemData(i)) << i;
+      }
+      EXPECT_EQ(first.ItemData(1), 7);
+      for (const ui::ListBox& list : {one, first, second}) list.window().Destroy();
+    }
+  }
+}
+
+TEST_F(ControlsTest, InsertTableRefusesAWrongIndexAndCopiesTextsItIsNotGiven) {
+  ui::CreateParams params;
+  params.className = std::u16string(ui::kListBoxClass);
+  params.style = ui::LBS_SORT | ui::WS_VISIBLE;
+  params.rect = ui::kWorkArea;
+  const ui::ListBox list(ui::CreateWindow(params));
+  std::unique_ptr<ui::ListBoxTable> table;
+  {
+    const std::u16string texts[] = {u"zeta", u"longer than a few units"};
+    const std::vector<ui::ListBoxRow> rows{{texts[0], 1}, {texts[1], 2}};
+    table = std::make_unique<ui::ListBoxTable>(rows);
+  }
+  EXPECT_EQ(list.InsertTable(1, *table), -1);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.InsertTable(0, *table), 2);
+  table.reset();
+  EXPECT_EQ(list.Text(0), u"zeta");
+  EXPECT_EQ(list.Text(1), u"longer than a few units");
+  // Rows added later find their place among them as in any sorted list.
+  EXPECT_EQ(list.AddString(u"alpha"), 0);
+  EXPECT_EQ(list.Count(), 3);
+  list.ResetContent();
+  EXPECT_EQ(list.Count(), 0);
+  list.window().Destroy();
+  EXPECT_EQ(list.InsertTable(0, ui::ListBoxTable({})), -1);
+}
+
 TEST_F(ControlsTest, ListBoxKeepsItemsDataAndSelectionThroughChanges) {
   ui::CreateParams params;
   params.className = u"listbox";  // class names match in any letter case
