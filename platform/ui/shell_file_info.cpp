@@ -46,23 +46,37 @@ gfx::Bitmap Icon(Kind kind) {
   return icon;
 }
 
+bool IsProgram(std::u16string_view extension) {
+  return os::EqualsNoCase(extension, u".lnk") || os::EqualsNoCase(extension, u".exe");
+}
+
+// The name a list shows for the file at `path`: its last name, without an
+// extension the shell knows; `known` tells whether an extension has a
+// handler.
+template <typename Known>
+std::u16string_view ShownFileName(std::u16string_view path, Known&& known) {
+  const size_t slash = path.rfind(u'\\');
+  std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  const std::u16string_view extension = os::FileExtension(path);
+  if (!extension.empty() && extension.size() < name.size() &&
+      (IsProgram(extension) || known(extension)))
+    name.remove_suffix(extension.size());
+  return name;
+}
+
 // The name a list shows for the item at `path` (trailing backslashes gone),
-// and its kind; `known` tells whether an extension has a handler.
+// and its kind.
 template <typename Known>
 void Describe(std::u16string_view path, bool folder, Known&& known, std::u16string& name,
               Kind& kind) {
-  const size_t slash = path.rfind(u'\\');
-  name.assign(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
-  kind = Kind::kDocument;
   if (folder) {
+    const size_t slash = path.rfind(u'\\');
+    name.assign(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
     kind = Kind::kFolder;
     return;
   }
-  const std::u16string_view extension = os::FileExtension(path);
-  const bool program = os::EqualsNoCase(extension, u".lnk") || os::EqualsNoCase(extension, u".exe");
-  if (program) kind = Kind::kProgram;
-  if (!extension.empty() && extension.size() < name.size() && (program || known(extension)))
-    name.resize(name.size() - extension.size());
+  name.assign(ShownFileName(path, known));
+  kind = IsProgram(os::FileExtension(path)) ? Kind::kProgram : Kind::kDocument;
 }
 
 std::u16string_view WithoutTrailingSlashes(std::u16string_view path) {
@@ -124,19 +138,25 @@ bool ShellFileInfoBatch::Get(std::u16string_view phonePath, ShellFileInfo& info)
   if (entry == entries->names.end()) return false;
   Kind kind = Kind::kDocument;
   Describe(
-      path, entry->second,
-      [this](std::u16string_view extension) {
-        const std::u16string key = os::ToLowerCase(extension);
-        auto found = knownExtensions_.find(key);
-        if (found == knownExtensions_.end())
-          found = knownExtensions_.emplace(key, !os::ShellOpenHandler(extension).empty()).first;
-        return found->second;
-      },
+      path, entry->second, [this](std::u16string_view extension) { return Known(extension); },
       info.displayName, kind);
   auto icon = icons_.find(static_cast<int>(kind));
   if (icon == icons_.end()) icon = icons_.emplace(static_cast<int>(kind), Icon(kind)).first;
   info.smallIcon = icon->second.Clone();
   return true;
+}
+
+bool ShellFileInfoBatch::Known(std::u16string_view extension) {
+  const std::u16string key = os::ToLowerCase(extension);
+  auto found = knownExtensions_.find(key);
+  if (found == knownExtensions_.end())
+    found = knownExtensions_.emplace(key, !os::ShellOpenHandler(extension).empty()).first;
+  return found->second;
+}
+
+std::u16string_view ShellFileInfoBatch::ListedFileName(std::u16string_view phonePath) {
+  return ShownFileName(phonePath,
+                       [this](std::u16string_view extension) { return Known(extension); });
 }
 
 }  // namespace ui

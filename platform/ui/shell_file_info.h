@@ -37,8 +37,14 @@ class ShellFileInfoBatch {
   // Tells the batch of a file the caller has just found in a listing of its
   // own, so that its folder need not be listed again for it.
   void Know(std::u16string_view phonePath);
+  // The display name of a file the caller has just found in a listing of
+  // its own, a file and not a folder: the part of its path that Get would
+  // give, without a look at its folder and without an icon.
+  std::u16string_view ListedFileName(std::u16string_view phonePath);
 
  private:
+  // Whether the extension has a handler, looked up once.
+  bool Known(std::u16string_view extension);
   // Lowered names of a folder's entries; true for a folder. A folder whose
   // listing was not read holds only the files the caller told of.
   struct Entries {

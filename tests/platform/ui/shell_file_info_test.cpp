@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/os/find_file.h"
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
 #include "tests/support/temp_phone.h"
@@ -86,6 +87,32 @@ TEST(ShellFileInfoTest, ABatchAnswersAsTheShellDoesForEachPath) {
       EXPECT_EQ(Ink(batched.smallIcon), Ink(alone.smallIcon));
       EXPECT_EQ(batched.smallIcon.IsEmpty(), alone.smallIcon.IsEmpty());
     }
+  }
+}
+
+// For files a listing found, the name alone is what the shell would show.
+TEST(ShellFileInfoTest, AListedFilesNameIsTheShellsDisplayName) {
+  testing_support::TempPhone phone;
+  for (const char* file : {"Mail.lnk", "Tool.EXE", "theme.hme", "Theme2.HME", "notes.txt", "README",
+                           "a.b.lnk", ".hme", "x.", "tune.wav"})
+    phone.WriteHostFile(std::string("Start/") + file, "x");
+  phone.WriteHostFile("top.hme", "x");
+  ASSERT_TRUE(os::SetShellOpenHandler(u".hme", u"\\Windows\\installer.exe"));
+  ui::ShellFileInfoBatch batch;
+  for (int round = 0; round < 2; ++round) {
+    os::FindFile listing(u"\\Start\\*");
+    os::FindData data;
+    int files = 0;
+    while (listing.Next(data)) {
+      const std::u16string path = u"\\Start\\" + data.name;
+      SCOPED_TRACE(os::ToUtf8(path));
+      ui::ShellFileInfo alone;
+      ASSERT_TRUE(ui::GetShellFileInfo(path, alone));
+      EXPECT_EQ(batch.ListedFileName(path), alone.displayName);
+      ++files;
+    }
+    EXPECT_EQ(files, 10);
+    EXPECT_EQ(batch.ListedFileName(u"\\top.hme"), u"top");
   }
 }
 
