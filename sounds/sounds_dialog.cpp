@@ -45,17 +45,57 @@ void CloseMessaging() {
   if (inbox.IsValid()) inbox.Post(ui::WM_QUIT, 0, 0);
 }
 
-// The name the phone's lists show for a file (without an extension the
-// shell knows); the listing's name when the shell has none. Card files keep
-// their mark in front.
-std::u16string DisplayName(const SoundFileEntry& entry, ui::ShellFileInfoBatch& shell) {
-  const bool onCard = !entry.name.empty() && entry.name[0] == u'*';
-  ui::ShellFileInfo info;
-  std::u16string name = shell.Get(entry.path, info) && !info.displayName.empty()
-                            ? info.displayName
-                            : entry.name.substr(onCard ? 1 : 0);
-  if (onCard) name.insert(0, 1, u'*');
-  return name;
+// The rows every sound list shows, in its order: the display name of each
+// file (card files keep their mark in front), sorted as a sorted list sorts
+// them (letter case aside, equal names in the order of the file table),
+// then Vibrate (N) and None (N + 1). Their texts lie in one block the lists
+// hold.
+struct SoundListRows {
+  std::vector<ui::ListBoxRow> rows;
+  std::shared_ptr<const std::u16string> texts;
+};
+
+SoundListRows MakeSoundListRows(const SoundFileTable& files) {
+  const size_t count = files.size();
+  // The files were listed a moment ago by the search.
+  ui::ShellFileInfoBatch shell;
+  auto texts = std::make_shared<std::u16string>();
+  std::vector<size_t> ends;
+  ends.reserve(count + 2);
+  const auto add = [&](std::u16string_view text) {
+    texts->append(text);
+    ends.push_back(texts->size());
+  };
+  for (const SoundFileEntry& file : files) {
+    const bool onCard = !file.name.empty() && file.name[0] == u'*';
+    std::u16string_view name = shell.ListedFileName(file.path);
+    // The listing's name when the shell gives none.
+    if (name.empty()) name = std::u16string_view(file.name).substr(onCard ? 1 : 0);
+    if (onCard) texts->push_back(u'*');
+    add(name);
+  }
+  add(kVibrateText);
+  add(kNoneText);
+
+  SoundListRows list;
+  list.rows.resize(count + 2);
+  size_t start = 0;
+  for (size_t i = 0; i < count + 2; ++i) {
+    list.rows[i] = {std::u16string_view(*texts).substr(start, ends[i] - start),
+                    static_cast<intptr_t>(i)};
+    start = ends[i];
+  }
+  // The names compared in lower case, as the lists compare them.
+  const std::u16string lowered = os::ToLowerCase(*texts);
+  const auto key = [&](const ui::ListBoxRow& row) {
+    return std::u16string_view(lowered).substr(static_cast<size_t>(row.text.data() - texts->data()),
+                                               row.text.size());
+  };
+  std::stable_sort(
+      list.rows.begin(), list.rows.begin() + static_cast<ptrdiff_t>(count),
+      [&](const ui::ListBoxRow& a, const ui::ListBoxRow& b) { return key(a) < key(b); });
+  list.texts = std::move(texts);
+  return list;
 }
 
 }  // namespace
@@ -132,28 +172,12 @@ void SoundsDialog::Initialise() {
   const EventSettings settings = ReadEventSettings(files_);
   const int count = FileCount();
 
-  // One display name per file, sorted once as the lists sort (letter case
-  // aside, equal names in the order of the file table), then the same rows
-  // appended to all thirteen lists at once.
-  // The lists share the one table of names rather than each copying it.
-  auto names = std::make_shared<std::vector<std::u16string>>();
-  names->reserve(static_cast<size_t>(count));
-  // The files were listed a moment ago by the search.
-  ui::ShellFileInfoBatch shell;
-  for (const SoundFileEntry& file : files_) shell.Know(file.path);
-  for (int i = 0; i < count; ++i) names->push_back(DisplayName(files_[i], shell));
-  std::vector<ui::ListBoxRow> rows;
-  rows.reserve(names->size());
-  for (int i = 0; i < count; ++i) rows.push_back({(*names)[static_cast<size_t>(i)], i});
-  std::stable_sort(rows.begin(), rows.end(), [](const ui::ListBoxRow& a, const ui::ListBoxRow& b) {
-    return os::CompareNoCase(a.text, b.text) < 0;
-  });
-  const std::shared_ptr<const void> table = std::move(names);
-  for (int row = 0; row < kSoundRows; ++row) List(row).AddStrings(rows, table);
+  // One display name per file, sorted once, and the same table of rows
+  // shown by all thirteen lists rather than each filling its own.
+  const SoundListRows rows = MakeSoundListRows(files_);
+  const ui::ListBoxTable table(rows.rows, rows.texts);
   for (int row = 0; row < kSoundRows; ++row) {
-    const ui::ListBox list = List(row);
-    list.SetItemData(list.InsertString(count, kVibrateText), count);
-    list.SetItemData(list.InsertString(count + 1, kNoneText), count + 1);
+    List(row).InsertTable(-1, table);
     saved_[row] = settings.savedIndex[row];
     // A row that shows its stored file has previewed it already.
     if (settings.matched[row]) previewed_[row] = settings.savedIndex[row];
@@ -168,12 +192,11 @@ void SoundsDialog::Initialise() {
   }
   saved_[EventSoundTable::kKeypressRow] = static_cast<int>(settings.beepMode);
 
-  // Every sound list holds the same rows in the same order: the first one
-  // maps a position to its entry.
+  // Every sound list holds the rows in the same order: the rows map a
+  // position to its entry.
   if (count > 0) {
-    const ui::ListBox first = List(0);
     for (int position = 0; position < count + 2; ++position) {
-      const intptr_t entry = first.ItemData(position);
+      const intptr_t entry = rows.rows[static_cast<size_t>(position)].data;
       for (int row = 0; row < kSoundRows; ++row) {
         if (saved_[row] == entry) List(row).SetCurSel(position);
       }
