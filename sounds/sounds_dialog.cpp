@@ -14,6 +14,7 @@
 #include "platform/os/sound.h"
 #include "platform/os/text.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/list_box_table.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/screen.h"

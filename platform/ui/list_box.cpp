@@ -9,74 +9,17 @@
 #include "platform/ui/common_controls.h"
 #include "platform/ui/dialog_navigation.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/list_box_table.h"
 #include "platform/ui/paint_scope.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/up_down.h"
 
 namespace ui {
 
-struct ListBoxRowStore {
-  // A row's text is its own, or lies in texts the store holds (added in
-  // bulk and shared with other lists).
-  struct Row {
-    std::u16string own;
-    const char16_t* held = nullptr;
-    size_t heldSize = 0;
-    intptr_t data = 0;
-    std::u16string_view text() const {
-      return held ? std::u16string_view(held, heldSize) : std::u16string_view(own);
-    }
-  };
-
-  // Appends the rows, their texts held in `texts` or, without it, copied
-  // into one block the store holds.
-  void Append(std::span<const ListBoxRow> added, std::shared_ptr<const void> texts);
-
-  std::vector<Row> rows;
-  // The texts of rows added in bulk; let go when the list is emptied.
-  std::vector<std::shared_ptr<const void>> held;
-};
-
-void ListBoxRowStore::Append(std::span<const ListBoxRow> added, std::shared_ptr<const void> texts) {
-  std::vector<std::u16string_view> views(added.size());
-  for (size_t i = 0; i < added.size(); ++i) views[i] = added[i].text;
-  if (!texts) {
-    size_t total = 0;
-    for (std::u16string_view text : views) total += text.size();
-    auto block = std::make_shared<std::u16string>();
-    block->reserve(total);
-    for (std::u16string_view text : views) block->append(text);
-    size_t at = 0;
-    for (std::u16string_view& text : views) {
-      const size_t size = text.size();
-      text = std::u16string_view(*block).substr(at, size);
-      at += size;
-    }
-    texts = std::move(block);
-  }
-  held.push_back(std::move(texts));
-  for (size_t i = 0; i < added.size(); ++i) {
-    Row row;
-    row.held = views[i].data();
-    row.heldSize = views[i].size();
-    row.data = added[i].data;
-    rows.push_back(std::move(row));
-  }
-}
-
-ListBoxTable::ListBoxTable(std::span<const ListBoxRow> rows, std::shared_ptr<const void> texts)
-    : store_(std::make_shared<ListBoxRowStore>()) {
-  store_->rows.reserve(rows.size());
-  store_->Append(rows, std::move(texts));
-}
-
-size_t ListBoxTable::size() const {
-  return store_->rows.size();
-}
-
 namespace {
 
-using Row = ListBoxRowStore::Row;
+using Store = ListBoxTable::Store;
+using Row = Store::Row;
 
 constexpr int kRowPadding = 2;
 constexpr gfx::Color kInactiveSelectionColor = gfx::Rgb(208, 208, 208);
@@ -138,7 +81,7 @@ class ListBoxProcedure : public WindowProcedure {
           result = LB_ERR;
           return true;
         }
-        ListBoxRowStore& own = Own();
+        Store& own = Own();
         own.rows.erase(own.rows.begin() + index);
         if (own.rows.empty()) own.held.clear();
         if (selected_ == index) {
@@ -152,7 +95,7 @@ class ListBoxProcedure : public WindowProcedure {
         return true;
       }
       case LB_RESETCONTENT:
-        store_ = std::make_shared<ListBoxRowStore>();
+        store_ = std::make_shared<Store>();
         selected_ = -1;
         top_ = 0;
         Changed(w);
@@ -253,9 +196,9 @@ class ListBoxProcedure : public WindowProcedure {
 
   // The rows to change: rows shared with a table or with other lists are
   // copied first.
-  ListBoxRowStore& Own() {
+  Store& Own() {
     if (store_.use_count() > 1) {
-      auto copy = std::make_shared<ListBoxRowStore>();
+      auto copy = std::make_shared<Store>();
       copy->rows.reserve(store_->rows.size() + kSpare);
       copy->rows = store_->rows;
       copy->held = store_->held;
@@ -302,7 +245,7 @@ class ListBoxProcedure : public WindowProcedure {
   // they came, the new ones after the old, so one stable sort by the
   // lowered texts puts every row where one insertion after another would.
   void AddRows(Window w, const ListBoxRows& added) {
-    ListBoxRowStore& own = Own();
+    Store& own = Own();
     std::vector<Row>& rows = own.rows;
     if (rows.size() + added.count > rows.capacity())
       rows.reserve(rows.size() + added.count + kSpare);
@@ -340,12 +283,12 @@ class ListBoxProcedure : public WindowProcedure {
   // rows as they are, shared with the table and every other list showing
   // them.
   void InsertTable(Window w, const ListBoxTable& table, int at) {
-    const std::shared_ptr<ListBoxRowStore>& given = table.store();
+    const std::shared_ptr<Store>& given = table.store();
     const int count = static_cast<int>(given->rows.size());
     if (rows().empty()) {
       store_ = given;
     } else {
-      ListBoxRowStore& own = Own();
+      Store& own = Own();
       own.rows.insert(own.rows.begin() + at, given->rows.begin(), given->rows.end());
       own.held.insert(own.held.end(), given->held.begin(), given->held.end());
     }
@@ -391,7 +334,7 @@ class ListBoxProcedure : public WindowProcedure {
   }
 
   // Shared with a table, and with other lists, until this list changes them.
-  std::shared_ptr<ListBoxRowStore> store_ = std::make_shared<ListBoxRowStore>();
+  std::shared_ptr<Store> store_ = std::make_shared<Store>();
   int selected_ = -1;
   int top_ = 0;
 };

@@ -66,25 +66,8 @@ struct ListBoxRows {
 };
 inline constexpr int LBN_SELCHANGE = 1;
 
-// A list's rows in the list's own form; complete only inside the list box.
-struct ListBoxRowStore;
-
-// Rows with their data made once for many lists. A list given them while
-// it is empty shows them without a copy of its own until its rows change,
-// so that many lists offering the same thousands of rows hold them once.
-class ListBoxTable {
- public:
-  // The texts are copied into one block of the table's, unless `texts`
-  // keeps them alive: then they are held, not copied, and must not change.
-  explicit ListBoxTable(std::span<const ListBoxRow> rows,
-                        std::shared_ptr<const void> texts = nullptr);
-  size_t size() const;
-  // For the list box.
-  const std::shared_ptr<ListBoxRowStore>& store() const { return store_; }
-
- private:
-  std::shared_ptr<ListBoxRowStore> store_;
-};
+// Rows made once for many lists (list_box_table.h).
+class ListBoxTable;
 
 class ListBox {
  public:

@@ -20,6 +20,7 @@
 #include "platform/ui/dialog_navigation.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/list_box_table.h"
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/screen.h"
