@@ -174,6 +174,7 @@ int NumberedList::AddItems(std::span<const ListItem> items) {
   constexpr size_t kBatch = 1024;
   const ui::ListView view = list();
   const int first = view.GetItemCount();
+  view.SetItemCount(first + static_cast<int>(std::min<size_t>(items.size(), INT32_MAX - first)));
   std::vector<ui::ListViewRowCell> cells;
   std::vector<size_t> starts;
   std::vector<ui::LParam> params;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -20,6 +21,8 @@ constexpr int kCheckBoxSize = 12;
 constexpr int kCellInset = 2;
 constexpr unsigned kCellTextFlags =
     gfx::DT_SINGLELINE | gfx::DT_VCENTER | gfx::DT_NOPREFIX | gfx::DT_END_ELLIPSIS;
+// The least forgotten text worth collecting.
+constexpr size_t kMinUnusedText = 4096;
 // The longest text the wrapper reads back: far beyond any row a phone shows,
 // it only stops a runaway doubling.
 constexpr int kMaxTextBuffer = 1 << 26;
@@ -94,15 +97,90 @@ void ListViewControl::SetTop(int top) {
 
 const ListViewControl::Cell* ListViewControl::FindCell(int row, int cell) const {
   if (!ValidRow(row) || !ValidCell(cell)) return nullptr;
-  const Row& r = rows_[row];
-  return cell < static_cast<int>(r.cells.size()) ? &r.cells[cell] : nullptr;
+  return &CellOf(columns_[cell], rows_[row].slot);
 }
 
 ListViewControl::Cell* ListViewControl::CellFor(int row, int cell) {
   if (!ValidRow(row) || !ValidCell(cell)) return nullptr;
-  Row& r = rows_[row];
-  if (cell >= static_cast<int>(r.cells.size())) r.cells.resize(cell + 1);
-  return &r.cells[cell];
+  Column& column = columns_[cell];
+  MakeCells(column);
+  return &column.cells[rows_[row].slot];
+}
+
+const ListViewControl::Cell& ListViewControl::CellOf(const Column& column, uint32_t slot) {
+  static const Cell kEmpty;
+  return column.made ? column.cells[slot] : kEmpty;
+}
+
+void ListViewControl::MakeCells(Column& column) {
+  if (column.made) return;
+  column.made = true;
+  column.cells.reserve(std::max(slots_, reservedSlots_));
+  column.cells.resize(slots_);
+}
+
+uint32_t ListViewControl::TakeSlot() {
+  if (!freeSlots_.empty()) {
+    const uint32_t slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    return slot;
+  }
+  for (Column& column : columns_) {
+    if (column.made) column.cells.emplace_back();
+  }
+  return static_cast<uint32_t>(slots_++);
+}
+
+bool ListViewControl::StoreText(Column& column, Cell& cell, std::u16string_view text) {
+  // Collected once the forgotten texts outweigh both the texts held and the
+  // cells to visit: each collection is paid for by what was forgotten.
+  ListViewTexts& texts = column.texts;
+  const size_t forgotten = texts.forgotten();
+  if (forgotten > std::max({kMinUnusedText, texts.held(), column.cells.size()}) ||
+      (forgotten > 0 && !texts.Fits(text.size()))) {
+    CollectTexts(column);
+  }
+  uint32_t at = 0;
+  if (!texts.Append(text, at)) return false;
+  texts.Forget(cell.textSize);
+  cell.textAt = at;
+  cell.textSize = static_cast<uint32_t>(text.size());
+  return true;
+}
+
+void ListViewControl::CollectTexts(Column& column) {
+  ListViewTexts kept;
+  for (Cell& cell : column.cells) {
+    if (cell.textSize == 0) continue;
+    uint32_t at = 0;
+    // The store kept holds fewer units than the one it replaces.
+    if (!kept.Append(column.texts.View(cell.textAt, cell.textSize), at)) at = cell.textSize = 0;
+    cell.textAt = at;
+  }
+  column.texts = std::move(kept);
+}
+
+void ListViewControl::Reserve(size_t rows) {
+  // Grown by half at least, so that rows added in many small batches still
+  // cost linear time.
+  auto grow = [](auto& store, size_t wanted) {
+    if (wanted > store.capacity()) store.reserve(std::max(wanted, store.capacity() * 3 / 2));
+  };
+  grow(rows_, rows);
+  const size_t more = rows > rows_.size() ? rows - rows_.size() : 0;
+  const size_t slots = slots_ + (more > freeSlots_.size() ? more - freeSlots_.size() : 0);
+  reservedSlots_ = std::max(reservedSlots_, slots);
+  for (Column& column : columns_) {
+    if (column.made) grow(column.cells, slots);
+  }
+}
+
+void ListViewControl::EmptySlot(uint32_t slot) {
+  for (Column& column : columns_) {
+    if (!column.made) continue;
+    column.texts.Forget(column.cells[slot].textSize);
+    column.cells[slot] = Cell{};
+  }
 }
 
 void ListViewControl::InvalidateRow(int row) {
@@ -121,14 +199,19 @@ int ListViewControl::InsertItem(const ListViewItem& item) {
   if ((extendedStyle_ & LVS_EX_CHECKBOXES) && StateImageOf(row.state) == 0) {
     row.state |= IndexToStateImageMask(kUncheckedStateImage);
   }
-  if (!columns_.empty() && (item.mask & (LVIF_TEXT | LVIF_IMAGE))) {
-    row.cells.resize(1);
-    if ((item.mask & LVIF_TEXT) && item.text) row.cells[0].text = item.text;
-    if (item.mask & LVIF_IMAGE) row.cells[0].image = item.image;
+  Cell first;
+  if ((item.mask & LVIF_TEXT) && item.text && !columns_.empty()) {
+    if (!StoreText(columns_[0], first, item.text)) return -1;
+  }
+  if (item.mask & LVIF_IMAGE) first.image = item.image;
+  row.slot = TakeSlot();
+  if (!columns_.empty() && (first.textSize > 0 || first.image >= 0)) {
+    MakeCells(columns_[0]);
+    columns_[0].cells[row.slot] = first;
   }
   // Selection and focus belong to one row at a time.
   const uint32_t unique = row.state & (LVIS_FOCUSED | LVIS_SELECTED);
-  rows_.insert(rows_.begin() + index, std::move(row));
+  rows_.insert(rows_.begin() + index, row);
   if (selectionMark_ >= index) ++selectionMark_;
   if (unique) {
     rows_[index].state &= ~unique;
@@ -141,28 +224,38 @@ int ListViewControl::InsertItem(const ListViewItem& item) {
 int ListViewControl::AppendRows(const ListViewRows& added) {
   if (added.count == 0 || !added.first || !added.params) return -1;
   const int first = static_cast<int>(rows_.size());
-  // Grown by half at least, so that rows appended in many small batches
-  // still cost linear time.
-  const size_t wanted = rows_.size() + added.count;
-  if (wanted > rows_.capacity()) rows_.reserve(std::max(wanted, rows_.capacity() * 3 / 2));
-  const int columns = static_cast<int>(columns_.size());
+  const size_t columns = columns_.size();
+  std::vector<size_t> textUnits(columns);
+  for (size_t c = added.first[0]; c < added.first[added.count]; ++c) {
+    const ListViewRowCell& cell = added.cells[c];
+    if (cell.cell >= 0 && static_cast<size_t>(cell.cell) < columns)
+      textUnits[cell.cell] += cell.text.size();
+  }
+  for (size_t c = 0; c < columns; ++c) {
+    ListViewTexts& texts = columns_[c].texts;
+    if (!texts.Fits(textUnits[c]) && texts.forgotten() > 0) CollectTexts(columns_[c]);
+    if (!texts.Fits(textUnits[c])) return -1;
+  }
+  Reserve(rows_.size() + added.count);
+  for (size_t c = added.first[0]; c < added.first[added.count]; ++c) {
+    const int cell = added.cells[c].cell;
+    if (cell >= 0 && static_cast<size_t>(cell) < columns) MakeCells(columns_[cell]);
+  }
   for (size_t i = 0; i < added.count; ++i) {
     Row row;
     row.param = added.params[i];
     if (extendedStyle_ & LVS_EX_CHECKBOXES)
       row.state |= IndexToStateImageMask(kUncheckedStateImage);
-    int last = -1;
-    for (size_t c = added.first[i]; c < added.first[i + 1]; ++c) {
-      if (added.cells[c].cell < columns) last = std::max(last, added.cells[c].cell);
-    }
-    row.cells.resize(static_cast<size_t>(last) + 1);
+    row.slot = TakeSlot();
+    rows_.push_back(row);
     for (size_t c = added.first[i]; c < added.first[i + 1]; ++c) {
       const ListViewRowCell& cell = added.cells[c];
-      if (cell.cell < 0 || cell.cell >= columns) continue;
-      row.cells[cell.cell].text.assign(cell.text);
-      row.cells[cell.cell].image = cell.image;
+      if (cell.cell < 0 || static_cast<size_t>(cell.cell) >= columns) continue;
+      Column& column = columns_[cell.cell];
+      Cell& target = column.cells[row.slot];
+      StoreText(column, target, cell.text);
+      target.image = cell.image;
     }
-    rows_.push_back(std::move(row));
   }
   window_.Invalidate(false);
   return first;
@@ -172,7 +265,8 @@ bool ListViewControl::SetItem(const ListViewItem& item) {
   if (!ValidRow(item.item) || !ValidCell(item.subItem)) return false;
   if (item.mask & (LVIF_TEXT | LVIF_IMAGE)) {
     Cell* cell = CellFor(item.item, item.subItem);
-    if (item.mask & LVIF_TEXT) cell->text = item.text ? item.text : u"";
+    const std::u16string_view text = item.text ? item.text : u"";
+    if ((item.mask & LVIF_TEXT) && !StoreText(columns_[item.subItem], *cell, text)) return false;
     if (item.mask & LVIF_IMAGE) cell->image = item.image;
     InvalidateRow(item.item);
   }
@@ -184,7 +278,7 @@ bool ListViewControl::SetItem(const ListViewItem& item) {
 int ListViewControl::GetItemText(int row, ListViewItem& item) const {
   if (!item.text || item.textMax <= 0) return 0;
   const Cell* cell = FindCell(row, item.subItem);
-  const std::u16string_view text = cell ? std::u16string_view(cell->text) : u"";
+  const std::u16string_view text = cell ? TextOf(item.subItem, *cell) : u"";
   const size_t n = std::min(text.size(), static_cast<size_t>(item.textMax - 1));
   std::copy_n(text.data(), n, item.text);
   item.text[n] = u'\0';
@@ -238,6 +332,10 @@ bool ListViewControl::SetItemState(int row, uint32_t state, uint32_t mask) {
 
 bool ListViewControl::DeleteItem(int row) {
   if (!ValidRow(row)) return false;
+  // The row's cells are emptied for the next row that takes its slot.
+  const uint32_t slot = rows_[row].slot;
+  EmptySlot(slot);
+  freeSlots_.push_back(slot);
   rows_.erase(rows_.begin() + row);
   if (selectionMark_ == row) {
     selectionMark_ = -1;
@@ -251,6 +349,14 @@ bool ListViewControl::DeleteItem(int row) {
 
 void ListViewControl::DeleteAllItems() {
   rows_.clear();
+  for (Column& column : columns_) {
+    column.cells = {};
+    column.made = false;
+    column.texts = {};
+  }
+  freeSlots_.clear();
+  slots_ = 0;
+  reservedSlots_ = 0;
   selectionMark_ = -1;
   top_ = 0;
   window_.Invalidate(false);
@@ -352,12 +458,12 @@ bool ListViewControl::Sort(ListViewCompare compare, LParam sortValue) {
 }
 
 void ListViewControl::Reorder(const std::vector<size_t>& order) {
-  std::vector<Row> sorted;
-  sorted.reserve(order.size());
+  // The rows move; their cells stay in their slots.
+  std::vector<Row> sorted(order.size());
   int mark = -1;
   for (size_t k = 0; k < order.size(); ++k) {
     if (static_cast<int>(order[k]) == selectionMark_) mark = static_cast<int>(k);
-    sorted.push_back(std::move(rows_[order[k]]));
+    sorted[k] = rows_[order[k]];
   }
   rows_ = std::move(sorted);
   selectionMark_ = mark;
@@ -366,132 +472,243 @@ void ListViewControl::Reorder(const std::vector<size_t>& order) {
 
 namespace {
 
-// A row's sort key: its first sixteen code units packed into four numbers
-// that order as the texts do (a shorter text's missing units count as 0,
-// below every unit), with the text's length and the row's number.
-struct TextKey {
-  static constexpr size_t kUnits = 16;
-  static constexpr int kDigits = 2 * kUnits;  // bytes, most significant first
-  uint64_t units[4] = {0, 0, 0, 0};
-  uint32_t row = 0;
-  uint32_t size = 0;
-  int Digit(int d) const { return static_cast<int>(units[d / 8] >> (8 * (7 - d % 8)) & 0xFF); }
+// A text's first sixteen code units, which order as the texts do read as
+// 32 bytes, each unit's high byte first (a shorter text's missing units
+// count as 0, below every unit).
+constexpr size_t kKeyUnits = 16;
+constexpr int kKeyBytes = 2 * kKeyUnits;  // most significant first
+struct Units {
+  explicit Units(std::u16string_view text) {
+    std::copy_n(text.begin(), std::min(text.size(), kKeyUnits), units);
+  }
+  int Byte(int d) const { return (units[d / 2] >> (d % 2 ? 0 : 8)) & 0xFF; }
+  char16_t units[kKeyUnits] = {};
 };
 
-// A row in sorted order, and whether its units are those of the row before.
-struct SortedRow {
-  uint32_t row = 0;
-  uint32_t size = 0;
-  bool tied = false;
-};
-
-// The bytes of a key in which keys differ, least significant first, packed
-// into W words: fewer bytes to move than the whole key in every pass.
+// A row's sort key: the bytes of its units in which some keys differ, least
+// significant first (fewer bytes to move than all the units in every
+// pass), with the text's length and the row's number.
 template <int W>
 struct CompactKey {
-  uint64_t bytes[W] = {};
-  uint32_t row = 0;
-  uint32_t size = 0;
-  int Byte(size_t p) const { return static_cast<int>(bytes[p / 8] >> (8 * (p % 8)) & 0xFF); }
+  uint8_t bytes[8 * W];
+  uint32_t row;
+  uint32_t size;
+  bool SameBytes(const CompactKey& other) const {
+    return std::equal(std::begin(bytes), std::end(bytes), std::begin(other.bytes));
+  }
 };
 
+// Buckets up to this many keys are sorted digit by digit from the least
+// significant up, in room of that size, while they stay in the processor's
+// cache; larger ones are first split in place by their most significant
+// digit, so that a long list needs no second copy of its keys.
+constexpr size_t kCachedKeys = 4096;
+// Buckets (and runs of equal units) this small are put in order by
+// insertion.
+constexpr size_t kInsertionKeys = 24;
+
+// The digits in which some keys of a bucket differ: a byte of the mask is
+// nonzero where they do.
 template <int W>
-std::vector<SortedRow> RadixSortCompact(const std::vector<TextKey>& keys,
-                                        const std::vector<int>& digits) {
-  const size_t n = keys.size();
-  std::vector<CompactKey<W>> compact(n), moved(n);
-  std::vector<std::array<uint32_t, 256>> counts(digits.size());
-  for (size_t i = 0; i < n; ++i) {
-    CompactKey<W>& key = compact[i];
-    key.row = keys[i].row;
-    key.size = keys[i].size;
-    for (size_t p = 0; p < digits.size(); ++p) {
-      const int byte = keys[i].Digit(digits[p]);
-      key.bytes[p / 8] |= uint64_t(byte) << (8 * (p % 8));
-      ++counts[p][byte];
+struct DigitMask {
+  uint8_t bytes[8 * W] = {};
+  void Add(const CompactKey<W>& key, const CompactKey<W>& other) {
+    for (int p = 0; p < 8 * W; ++p) bytes[p] |= key.bytes[p] ^ other.bytes[p];
+  }
+  // The most significant digit that differs, or -1.
+  int Highest() const {
+    for (int p = 8 * W - 1; p >= 0; --p) {
+      if (bytes[p]) return p;
     }
+    return -1;
   }
-  for (size_t p = 0; p < digits.size(); ++p) {
-    std::array<uint32_t, 256>& count = counts[p];
-    uint32_t start = 0;
-    for (uint32_t& c : count) start += std::exchange(c, start);
-    for (const CompactKey<W>& key : compact) moved[count[key.Byte(p)]++] = key;
-    compact.swap(moved);
+};
+
+// Whether `a` orders before `b` by their digits, most significant first.
+template <int W>
+bool DigitsBefore(const CompactKey<W>& a, const CompactKey<W>& b) {
+  for (int p = 8 * W - 1; p >= 0; --p) {
+    if (a.bytes[p] != b.bytes[p]) return a.bytes[p] < b.bytes[p];
   }
-  std::vector<SortedRow> sorted(n);
-  for (size_t k = 0; k < n; ++k) {
-    sorted[k] = {compact[k].row, compact[k].size,
-                 k > 0 && std::equal(std::begin(compact[k].bytes), std::end(compact[k].bytes),
-                                     std::begin(compact[k - 1].bytes))};
-  }
-  return sorted;
+  return false;
 }
 
-// Orders the keys by their packed units in linear time: a radix sort from
-// the least significant byte up, which is stable, so rows with the same
-// units stay in row order. Only the bytes in which some keys differ take
-// part (not the high byte of Latin text, nor a prefix every text shares).
-std::vector<SortedRow> RadixSortByUnits(const std::vector<TextKey>& keys) {
-  if (keys.empty()) return {};
-  uint64_t differ[4] = {0, 0, 0, 0};
-  for (const TextKey& key : keys) {
-    for (int u = 0; u < 4; ++u) differ[u] |= key.units[u] ^ keys[0].units[u];
+template <typename Key, typename Before>
+void InsertionSort(Key* keys, size_t n, const Before& before) {
+  for (size_t i = 1; i < n; ++i) {
+    const Key key = keys[i];
+    size_t j = i;
+    for (; j > 0 && before(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
+    keys[j] = key;
   }
+}
+
+// Least significant digit first: one counting pass per digit in which the
+// keys differ, back and forth between `keys` and `room`. Gives where the
+// sorted keys ended.
+template <int W>
+CompactKey<W>* LeastDigitFirst(CompactKey<W>* keys, CompactKey<W>* room, size_t n,
+                               const DigitMask<W>& mask) {
   std::vector<int> digits;
-  for (int d = TextKey::kDigits - 1; d >= 0; --d) {
-    if (differ[d / 8] >> (8 * (7 - d % 8)) & 0xFF) digits.push_back(d);
+  for (int p = 0; p < 8 * W; ++p) {
+    if (mask.bytes[p]) digits.push_back(p);
   }
-  switch ((digits.size() + 7) / 8) {
-    case 0:
-    case 1:
-      return RadixSortCompact<1>(keys, digits);
-    case 2:
-      return RadixSortCompact<2>(keys, digits);
-    case 3:
-      return RadixSortCompact<3>(keys, digits);
-    default:
-      return RadixSortCompact<4>(keys, digits);
+  std::vector<std::array<uint32_t, 256>> counts(digits.size());
+  for (auto& count : counts) count.fill(0);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t d = 0; d < digits.size(); ++d) ++counts[d][keys[i].bytes[digits[d]]];
   }
+  CompactKey<W>* from = keys;
+  CompactKey<W>* to = room;
+  for (size_t d = 0; d < digits.size(); ++d) {
+    std::array<uint32_t, 256>& count = counts[d];
+    const int p = digits[d];
+    uint32_t start = 0;
+    for (uint32_t& c : count) start += std::exchange(c, start);
+    for (size_t i = 0; i < n; ++i) to[count[from[i].bytes[p]]++] = from[i];
+    std::swap(from, to);
+  }
+  return from;
+}
+
+// Orders `keys` by the digits `mask` names (the others are the same in
+// every key), with `room` for kCachedKeys keys, and hands each sorted
+// bucket to `done` with where it starts in the whole order. Keys with the
+// same digits always end in the same bucket, side by side, in no
+// particular order.
+template <int W, typename Done>
+void SortKeys(CompactKey<W>* keys, CompactKey<W>* room, size_t n, const DigitMask<W>& mask,
+              size_t at, const Done& done) {
+  const int p = mask.Highest();
+  if (n <= kInsertionKeys || p < 0) {
+    InsertionSort(keys, n, DigitsBefore<W>);
+    done(keys, n, at);
+    return;
+  }
+  if (n <= kCachedKeys) {
+    done(LeastDigitFirst(keys, room, n, mask), n, at);
+    return;
+  }
+  // Each bucket's mask compares its keys with the first one of them seen.
+  std::array<uint32_t, 256> count{};
+  std::array<uint32_t, 256> seen{};
+  std::vector<DigitMask<W>> masks(256);
+  for (size_t i = 0; i < n; ++i) {
+    const int b = keys[i].bytes[p];
+    if (count[b]++ == 0) seen[b] = static_cast<uint32_t>(i);
+    masks[b].Add(keys[i], keys[seen[b]]);
+  }
+  std::array<uint32_t, 256> start{}, next{};
+  uint32_t total = 0;
+  for (int b = 0; b < 256; ++b) next[b] = start[b] = std::exchange(total, total + count[b]);
+  // Each key is swapped straight into its bucket.
+  for (int b = 0; b < 256; ++b) {
+    while (next[b] < start[b] + count[b]) {
+      CompactKey<W> key = keys[next[b]];
+      for (int d = key.bytes[p]; d != b; d = key.bytes[p]) std::swap(key, keys[next[d]++]);
+      keys[next[b]++] = key;
+    }
+  }
+  for (int b = 0; b < 256; ++b) {
+    if (count[b] > 0) SortKeys(keys + start[b], room, count[b], masks[b], at + start[b], done);
+  }
+}
+
+// Hands `place` each row's new index and old one, the rows in the order of
+// their texts (`textOf` gives a row's): a stable order, comparing code unit
+// by code unit, found in linear time. The keys hold the bytes `digits`
+// names; a radix sort puts them in order, and rows whose units are the same
+// are then put in order by their whole texts, equal ones by row number.
+template <int W, typename TextOf, typename Place>
+void OrderByText(size_t n, const std::vector<int>& digits, const TextOf& textOf,
+                 const Place& place) {
+  const auto keys = std::make_unique_for_overwrite<CompactKey<W>[]>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::u16string_view text = textOf(i);
+    const Units units(text);
+    CompactKey<W>& key = keys[i];
+    std::fill(std::begin(key.bytes), std::end(key.bytes), 0);
+    key.row = static_cast<uint32_t>(i);
+    key.size = static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX));
+    for (size_t p = 0; p < digits.size(); ++p) key.bytes[p] = uint8_t(units.Byte(digits[p]));
+  }
+  // Texts no longer than the units differ only in length.
+  auto before = [&](const CompactKey<W>& a, const CompactKey<W>& b) {
+    if (a.size <= kKeyUnits || b.size <= kKeyUnits) {
+      return a.size != b.size ? a.size < b.size : a.row < b.row;
+    }
+    const int order = textOf(a.row).substr(kKeyUnits).compare(textOf(b.row).substr(kKeyUnits));
+    return order != 0 ? order < 0 : a.row < b.row;
+  };
+  auto done = [&](CompactKey<W>* sorted, size_t count, size_t at) {
+    for (size_t first = 0; first < count;) {
+      size_t last = first + 1;
+      while (last < count && sorted[last].SameBytes(sorted[first])) ++last;
+      if (last - first <= kInsertionKeys) {
+        InsertionSort(sorted + first, last - first, before);
+      } else {
+        std::sort(sorted + first, sorted + last, before);
+      }
+      first = last;
+    }
+    for (size_t k = 0; k < count; ++k) place(at + k, sorted[k].row);
+  };
+  // Every digit the keys hold differs in some of them.
+  DigitMask<W> mask;
+  std::fill_n(mask.bytes, digits.size(), uint8_t{1});
+  std::vector<CompactKey<W>> room(std::min(n, kCachedKeys));
+  SortKeys(keys.get(), room.data(), n, mask, 0, done);
 }
 
 }  // namespace
 
 bool ListViewControl::SortByText(int cell) {
   if (!ValidCell(cell)) return false;
-  static const std::u16string kEmpty;
-  auto textOf = [&](size_t row) -> const std::u16string& {
-    const Cell* found = FindCell(static_cast<int>(row), cell);
-    return found ? found->text : kEmpty;
+  const size_t n = rows_.size();
+  const Column& column = columns_[cell];
+  auto textOf = [&](size_t row) {
+    const Cell& found = CellOf(column, rows_[row].slot);
+    return column.texts.View(found.textAt, found.textSize);
   };
-  std::vector<TextKey> keys(rows_.size());
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const std::u16string& text = textOf(i);
-    TextKey& key = keys[i];
-    key.row = static_cast<uint32_t>(i);
-    key.size = static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX));
-    const size_t packed = std::min(text.size(), TextKey::kUnits);
-    for (size_t k = 0; k < packed; ++k)
-      key.units[k / 4] |= uint64_t{static_cast<uint16_t>(text[k])} << (16 * (3 - k % 4));
+  // Only the bytes in which some texts differ take part (not the high byte
+  // of Latin text, nor a prefix every text shares).
+  Units differ(u"");
+  if (n > 0) {
+    const Units first(textOf(0));
+    for (size_t i = 1; i < n; ++i) {
+      const Units units(textOf(i));
+      for (size_t k = 0; k < kKeyUnits; ++k) differ.units[k] |= units.units[k] ^ first.units[k];
+    }
   }
-  std::vector<SortedRow> sorted = RadixSortByUnits(keys);
-  keys = {};
-  // Rows with the same units hold texts alike in their first sixteen units:
-  // put in order by their whole texts, equal texts in row order (the sort is
-  // stable). Texts no longer than the units differ only in length then.
-  auto byText = [&](const SortedRow& a, const SortedRow& b) {
-    if (a.size <= TextKey::kUnits || b.size <= TextKey::kUnits) return a.size < b.size;
-    return textOf(a.row).compare(TextKey::kUnits, std::u16string::npos, textOf(b.row),
-                                 TextKey::kUnits, std::u16string::npos) < 0;
+  std::vector<int> digits;
+  for (int d = kKeyBytes - 1; d >= 0; --d) {
+    if (differ.Byte(d) != 0) digits.push_back(d);
+  }
+  // The rows go straight to their places, the selection mark with its row.
+  std::vector<Row> sorted(n);
+  int mark = -1;
+  auto place = [&](size_t at, size_t row) {
+    sorted[at] = rows_[row];
+    if (static_cast<int>(row) == selectionMark_) mark = static_cast<int>(at);
   };
-  for (size_t first = 0; first < sorted.size();) {
-    size_t last = first + 1;
-    while (last < sorted.size() && sorted[last].tied) ++last;
-    if (last - first > 1) std::stable_sort(sorted.begin() + first, sorted.begin() + last, byText);
-    first = last;
+  switch ((digits.size() + 7) / 8) {
+    case 0:
+    case 1:
+      OrderByText<1>(n, digits, textOf, place);
+      break;
+    case 2:
+      OrderByText<2>(n, digits, textOf, place);
+      break;
+    case 3:
+      OrderByText<3>(n, digits, textOf, place);
+      break;
+    default:
+      OrderByText<4>(n, digits, textOf, place);
+      break;
   }
-  std::vector<size_t> order(sorted.size());
-  for (size_t k = 0; k < sorted.size(); ++k) order[k] = sorted[k].row;
-  Reorder(order);
+  rows_ = std::move(sorted);
+  selectionMark_ = mark;
+  window_.Invalidate(false);
   return true;
 }
 
@@ -625,14 +842,13 @@ void ListViewControl::DrawRow(gfx::Canvas& canvas, int row, const gfx::Rect& bou
         x += kCheckBoxSize + kCellInset;
       }
     }
-    const Cell* data = c < static_cast<int>(r.cells.size()) ? &r.cells[c] : nullptr;
-    if (!data) continue;
-    if (smallImages_ && data->image >= 0 && (c == 0 || (extendedStyle_ & LVS_EX_SUBITEMIMAGES))) {
-      smallImages_->Draw(canvas, data->image, {x, cell.top + 1});
+    const Cell& data = CellOf(columns_[c], r.slot);
+    if (smallImages_ && data.image >= 0 && (c == 0 || (extendedStyle_ & LVS_EX_SUBITEMIMAGES))) {
+      smallImages_->Draw(canvas, data.image, {x, cell.top + 1});
       x += smallImages_->ImageSize().width + kCellInset;
     }
-    if (!data->text.empty()) {
-      canvas.DrawText(data->text, gfx::Rect{x, cell.top, cell.right - kCellInset, cell.bottom},
+    if (data.textSize > 0) {
+      canvas.DrawText(TextOf(c, data), gfx::Rect{x, cell.top, cell.right - kCellInset, cell.bottom},
                       kCellTextFlags);
     }
   }
@@ -786,6 +1002,10 @@ bool ListViewControl::OnMessage(const Message& m, LResult& result) {
       result = ValidRow(row) ? static_cast<LResult>(rows_[row].state & m.lParam) : 0;
       return true;
     }
+    case LVM_SETITEMCOUNT:
+      Reserve(static_cast<size_t>(m.wParam));
+      result = 1;
+      return true;
     case LVM_SORTITEMS:
       result = Sort(reinterpret_cast<ListViewCompare>(m.lParam), static_cast<LParam>(m.wParam));
       return true;
@@ -857,11 +1077,8 @@ bool ListViewControl::OnMessage(const Message& m, LResult& result) {
       } else {
         if (c < 0) return true;
         c = std::min(c, static_cast<int>(columns_.size()));
+        // Every row has an empty cell in the new column.
         columns_.insert(columns_.begin() + c, Column{});
-        for (Row& row : rows_) {
-          if (static_cast<int>(row.cells.size()) > c)
-            row.cells.insert(row.cells.begin() + c, Cell{});
-        }
       }
       if (column->mask & LVCF_WIDTH) columns_[c].width = std::max(0, column->width);
       if (column->mask & LVCF_TEXT) columns_[c].title = column->text ? column->text : u"";
@@ -939,6 +1156,10 @@ int ListView::InsertItem(int row, std::u16string_view text, int image, LParam pa
 int ListView::AppendRows(const ListViewRows& rows) const {
   if (!window_.IsValid()) return -1;
   return static_cast<int>(window_.Send(LVM_APPENDROWS, 0, reinterpret_cast<LParam>(&rows)));
+}
+
+bool ListView::SetItemCount(int rows) const {
+  return rows >= 0 && window_.Send(LVM_SETITEMCOUNT, static_cast<WParam>(rows)) != 0;
 }
 
 bool ListView::DeleteItem(int row) const {

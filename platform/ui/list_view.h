@@ -22,6 +22,7 @@
 #include "platform/gfx/color.h"
 #include "platform/gfx/rect.h"
 #include "platform/ui/image_list.h"
+#include "platform/ui/list_view_texts.h"
 #include "platform/ui/window.h"
 
 namespace ui {
@@ -145,6 +146,7 @@ inline constexpr uint32_t LVM_GETTOPINDEX = LVM_FIRST + 39;
 inline constexpr uint32_t LVM_GETCOUNTPERPAGE = LVM_FIRST + 40;
 inline constexpr uint32_t LVM_SETITEMSTATE = LVM_FIRST + 43;  // row or -1 (all), ListViewItem*
 inline constexpr uint32_t LVM_GETITEMSTATE = LVM_FIRST + 44;  // row, mask
+inline constexpr uint32_t LVM_SETITEMCOUNT = LVM_FIRST + 47;  // rows: room made, none added
 inline constexpr uint32_t LVM_SORTITEMS = LVM_FIRST + 48;     // sort value, ListViewCompare
 inline constexpr uint32_t LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
 inline constexpr uint32_t LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;  // mask (0 all), style
@@ -241,24 +243,52 @@ class ListViewControl : public WindowProcedure {
   bool ShowsScrollBar() const;
 
  private:
+  // A cell's text is a stretch of its column's texts. Each row has a slot
+  // in every column's cells, so that a list of many rows lies in a few
+  // blocks of memory rather than in three small ones per row, a column's
+  // texts side by side, and ordering the rows moves only the rows.
   struct Cell {
-    std::u16string text;
+    uint32_t textAt = 0;
+    uint32_t textSize = 0;
     int image = -1;
   };
   struct Row {
-    std::vector<Cell> cells;  // one per column, made as they are written
     uint32_t state = 0;
+    uint32_t slot = 0;  // its cells in every column
     LParam param = 0;
   };
   struct Column {
     std::u16string title;
     int width = 0;
+    // One per slot once a cell of the column is written; until then every
+    // cell is empty and none is kept.
+    std::vector<Cell> cells;
+    bool made = false;
+    ListViewTexts texts;
   };
 
   bool ValidRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
   bool ValidCell(int cell) const { return cell >= 0 && cell < static_cast<int>(columns_.size()); }
   const Cell* FindCell(int row, int cell) const;
   Cell* CellFor(int row, int cell);
+  static const Cell& CellOf(const Column& column, uint32_t slot);
+  // Gives the column its cells, all empty, when it has none yet.
+  void MakeCells(Column& column);
+  // A slot of cells for a new row: one a deleted row left, else a new one.
+  uint32_t TakeSlot();
+  // Empties the slot's cells in every column.
+  void EmptySlot(uint32_t slot);
+  std::u16string_view TextOf(int column, const Cell& cell) const {
+    return columns_[column].texts.View(cell.textAt, cell.textSize);
+  }
+  // Puts `text` in the column's cell in place of its old text; false, the
+  // cell unchanged, when the texts would outgrow what a cell can address.
+  bool StoreText(Column& column, Cell& cell, std::u16string_view text);
+  // Copies the texts the column's cells hold into a new store, leaving out
+  // the forgotten ones.
+  void CollectTexts(Column& column);
+  // Room for `rows` rows in all.
+  void Reserve(size_t rows);
   int PageRows() const;  // whole rows in view, at least 1
   int MaxTop() const;
   void SetTop(int top);
@@ -294,6 +324,9 @@ class ListViewControl : public WindowProcedure {
   Window window_;
   std::vector<Column> columns_;
   std::vector<Row> rows_;
+  size_t slots_ = 0;  // cells in every column that has them
+  size_t reservedSlots_ = 0;
+  std::vector<uint32_t> freeSlots_;
   uint32_t extendedStyle_ = 0;
   const ImageList* smallImages_ = nullptr;
   const ImageList* stateImages_ = nullptr;
@@ -327,6 +360,8 @@ class ListView {
   int InsertItem(int row, std::u16string_view text, int image = -1, LParam param = 0) const;
   // Appends rows with one message; the first new row's index, or -1.
   int AppendRows(const ListViewRows& rows) const;
+  // Makes room for `rows` rows in all before many are added; adds none.
+  bool SetItemCount(int rows) const;
   int AddItem(std::u16string_view text, int image = -1, LParam param = 0) const {
     return InsertItem(GetItemCount(), text, image, param);
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -437,6 +439,185 @@ TEST(ListViewTest, DeletingRowsMovesTheMarkAndTheTop) {
   EXPECT_EQ(f.list.GetSelectionMark(), -1);
   f.list.InsertItem(0, u"first");
   EXPECT_EQ(f.list.GetItemText(0, 0), u"first");
+}
+
+// A list and a plain model of it take the same steps at random — texts
+// written over and over (forgotten ones outweigh the rest many times over,
+// some longer than a block of the text store), rows inserted, appended in
+// batches and deleted, columns inserted, the rows sorted, all emptied —
+// and hold the same cells after each step.
+TEST(ListViewTest, CellsKeepTheirTextsThroughRewritesDeletesColumnsAndSorts) {
+  ListFixture f;
+  f.Fill(0, 3);
+  std::vector<std::vector<std::u16string>> model;  // rows of cells
+  std::vector<std::vector<int>> images;
+  size_t columns = 3;
+  std::mt19937 random(7);
+  auto text = [&](int step) -> std::u16string {
+    switch (random() % 8) {
+      case 0:
+        return u"";
+      case 1:
+        return std::u16string(ui::ListViewTexts::kBlockUnits + random() % 3000, u'a' + step % 26);
+      default:
+        return os::Format(u"t%d-%d", static_cast<int>(random() % 50), step);
+    }
+  };
+  auto same = [&](int step) {
+    ASSERT_EQ(f.list.GetItemCount(), static_cast<int>(model.size())) << step;
+    for (size_t r = 0; r < model.size(); ++r) {
+      for (size_t c = 0; c < columns; ++c) {
+        const int row = static_cast<int>(r), cell = static_cast<int>(c);
+        ASSERT_EQ(f.list.GetItemText(row, cell), model[r][c]) << step << " " << r << " " << c;
+        ASSERT_EQ(f.list.GetItemImage(row, cell), images[r][c]) << step << " " << r << " " << c;
+      }
+    }
+  };
+  for (int step = 0; step < 1000; ++step) {
+    const int rows = static_cast<int>(model.size());
+    const unsigned what = random() % 100;
+    if (what < 50 && rows > 0) {
+      const int row = static_cast<int>(random() % rows),
+                cell = static_cast<int>(random() % columns);
+      const std::u16string t = text(step);
+      ASSERT_TRUE(f.list.SetItemText(row, cell, t));
+      model[row][cell] = t;
+    } else if (what < 60 && rows > 0) {
+      const int row = static_cast<int>(random() % rows),
+                cell = static_cast<int>(random() % columns);
+      ASSERT_TRUE(f.list.SetItemImage(row, cell, step));
+      images[row][cell] = step;
+    } else if (what < 72) {
+      const int row = static_cast<int>(random() % (rows + 1));
+      const std::u16string t = text(step);
+      ASSERT_EQ(f.list.InsertItem(row, t), row);
+      model.insert(model.begin() + row, std::vector<std::u16string>(columns));
+      images.insert(images.begin() + row, std::vector<int>(columns, -1));
+      model[row][0] = t;
+    } else if (what < 80) {
+      // A batch: a text in the last column and an image in the first; a cell
+      // named twice takes the last, one beyond the columns is left out.
+      const size_t count = 1 + random() % 40;
+      std::vector<std::u16string> texts;
+      for (size_t i = 0; i < count; ++i) texts.push_back(text(step));
+      std::vector<ui::ListViewRowCell> cells;
+      std::vector<size_t> first;
+      std::vector<ui::LParam> params(count, 0);
+      for (size_t i = 0; i < count; ++i) {
+        first.push_back(cells.size());
+        const int last = static_cast<int>(columns) - 1;
+        cells.push_back({last, u"overwritten", -1});
+        cells.push_back({last, texts[i], -1});
+        cells.push_back({0, {}, static_cast<int>(i)});
+        cells.push_back({static_cast<int>(columns), u"beyond", 5});
+        model.emplace_back(columns);
+        model.back()[columns - 1] = texts[i];
+        images.emplace_back(columns, -1);
+        images.back()[columns - 1] = -1;
+        images.back()[0] = static_cast<int>(i);
+      }
+      first.push_back(cells.size());
+      ui::ListViewRows batch;
+      batch.cells = cells.data();
+      batch.first = first.data();
+      batch.params = params.data();
+      batch.count = count;
+      ASSERT_EQ(f.list.AppendRows(batch), rows);
+    } else if (what < 90 && rows > 0) {
+      const int row = static_cast<int>(random() % rows);
+      ASSERT_TRUE(f.list.DeleteItem(row));
+      model.erase(model.begin() + row);
+      images.erase(images.begin() + row);
+    } else if (what < 93 && columns < 6) {
+      const int at = static_cast<int>(random() % (columns + 1));
+      ASSERT_EQ(f.list.InsertColumn(at, u"new", 10), at);
+      for (auto& cells : model) cells.insert(cells.begin() + at, u"");
+      for (auto& cells : images) cells.insert(cells.begin() + at, -1);
+      ++columns;
+    } else if (what < 99) {
+      const int cell = static_cast<int>(random() % columns);
+      std::vector<size_t> order(model.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](size_t a, size_t b) { return model[a][cell] < model[b][cell]; });
+      ASSERT_TRUE(f.list.SortItemsByText(cell));
+      std::vector<std::vector<std::u16string>> sorted;
+      std::vector<std::vector<int>> sortedImages;
+      for (size_t i : order) {
+        sorted.push_back(model[i]);
+        sortedImages.push_back(images[i]);
+      }
+      model = std::move(sorted);
+      images = std::move(sortedImages);
+    } else {
+      ASSERT_TRUE(f.list.DeleteAllItems());
+      model.clear();
+      images.clear();
+    }
+    if (step % 25 == 0) same(step);
+  }
+  same(-1);
+}
+
+// Many rows sorted by their texts come in the order a stable sort of the
+// texts gives, equal texts in their rows' order, the selection mark with
+// its row: texts from a few letters with long shared beginnings, texts of
+// units above 0xFF, names as a card gives them, and texts all alike.
+TEST(ListViewTest, SortingManyRowsByTextIsAStableOrderOfTheTexts) {
+  std::mt19937 random(11);
+  auto fromLetters = [&](int) {
+    std::u16string t(random() % 3 ? 12 + random() % 10 : random() % 18, u'k');
+    for (char16_t& c : t) c = random() % 4 ? c : static_cast<char16_t>(u'a' + random() % 3);
+    return t;
+  };
+  auto wide = [&](int) {
+    std::u16string t;
+    for (int i = 0, n = static_cast<int>(random() % 20); i < n; ++i) {
+      t.push_back(static_cast<char16_t>(0xFE + random() % 4 + (random() % 2) * 0x4400));
+    }
+    return t;
+  };
+  auto names = [&](int i) {
+    return os::Format(u"%s%05d.jpg", i % 4 ? u"IMG_" : u"DSC", static_cast<int>(random() % 30000));
+  };
+  auto alike = [&](int) { return std::u16string(u"same name for every row"); };
+  const std::vector<std::function<std::u16string(int)>> kinds = {fromLetters, wide, names, alike};
+  for (size_t kind = 0; kind < kinds.size(); ++kind) {
+    SCOPED_TRACE(kind);
+    ListFixture f;
+    f.Fill(0, 2);
+    constexpr int kRows = 20000;
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < kRows; ++i) texts.push_back(kinds[kind](i));
+    std::vector<ui::ListViewRowCell> cells;
+    std::vector<size_t> first;
+    std::vector<ui::LParam> params;
+    for (int i = 0; i < kRows; ++i) {
+      first.push_back(cells.size());
+      cells.push_back({1, texts[i], -1});
+      params.push_back(i);
+    }
+    first.push_back(cells.size());
+    ui::ListViewRows rows;
+    rows.cells = cells.data();
+    rows.first = first.data();
+    rows.params = params.data();
+    rows.count = kRows;
+    ASSERT_EQ(f.list.AppendRows(rows), 0);
+    f.list.SetSelectionMark(kRows / 3);
+    ASSERT_TRUE(f.list.SortItemsByText(1));
+    std::vector<size_t> order(kRows);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return texts[a] < texts[b]; });
+    for (int row = 0; row < kRows; ++row) {
+      ASSERT_EQ(f.list.GetItemParam(row), static_cast<ui::LParam>(order[row])) << row;
+      if (order[row] == kRows / 3) {
+        EXPECT_EQ(f.list.GetSelectionMark(), row);
+      }
+    }
+    EXPECT_EQ(f.list.GetItemText(kRows - 1, 1), texts[order[kRows - 1]]);
+  }
 }
 
 }  // namespace
