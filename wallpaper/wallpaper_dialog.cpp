@@ -157,15 +157,18 @@ void WallpaperDialog::Paint() {
     const std::u16string path = list_.GetItemHidden(selected);
     const int previousCursor = ui::SetCursor(ui::IDC_WAIT);
     ++previewDecodes_;
-    // Drawn into the box at most: decoded no larger than that needs.
-    if (preview_.LoadFile(dc, path, {kImageBox.Width(), kImageBox.Height()})) {
-      w = preview_.Width();
-      h = preview_.Height();
+    // Drawn into the box at most: decoded no larger than that needs, and
+    // kept, so that going back to a picture does not decode it again.
+    const common::DecodedImage* preview =
+        previews_.Load(dc, path, {kImageBox.Width(), kImageBox.Height()});
+    if (preview) {
+      w = preview->Width();
+      h = preview->Height();
       const gfx::Rect place = PreviewPlace({w, h});
       if (w <= kImageBox.Width() && h <= kImageBox.Height()) {
-        preview_.Draw(dc, place.left, place.top, -1, -1);
+        preview->Draw(dc, place.left, place.top, -1, -1);
       } else {
-        preview_.Draw(dc, place.left, place.top, place.Width(), place.Height());
+        preview->Draw(dc, place.left, place.top, place.Width(), place.Height());
       }
     }
     ui::SetCursor(previousCursor);

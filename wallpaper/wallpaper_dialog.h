@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "common/decoded_image.h"
 #include "common/file_finder.h"
 #include "common/full_screen_dialog.h"
 #include "common/numbered_list.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/rect.h"
 #include "platform/ui/image_list.h"
+#include "wallpaper/preview_cache.h"
 #include "wallpaper/slideshow_document.h"
 
 namespace wallpaper {
@@ -51,8 +51,11 @@ class WallpaperDialog : public common::FullScreenDialog {
   int Run();
 
   const common::CheckList& list() const { return list_; }
-  // How many times a paint decoded the selected picture.
+  // How many times a paint drew the selected picture afresh (decoded, or
+  // kept from an earlier paint).
   int previewDecodes() const { return previewDecodes_; }
+  // How many times the previews had to decode a file.
+  int previewFileDecodes() const { return previews_.decodes(); }
   // The area the last paint covered, client coordinates.
   gfx::Rect lastPaintedArea() const { return lastPainted_; }
 
@@ -75,7 +78,7 @@ class WallpaperDialog : public common::FullScreenDialog {
   std::u16string settingsPath_;
   common::CheckList list_;
   ui::ImageList checkImages_;
-  common::DecodedImage preview_;
+  PreviewCache previews_;
   common::FileFinder finder_;
   int lastSelected_ = -1;
   bool redrawImage_ = true;

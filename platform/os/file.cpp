@@ -196,6 +196,12 @@ int64_t File::Size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+FileTime File::LastWrite() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  return FileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
 bool File::CopyRestTo(File& target) {
   if (fd_ < 0 || target.fd_ < 0) return false;
   while (true) {

@@ -79,6 +79,8 @@ class File {
   int64_t Seek(int64_t offset, SeekOrigin origin);
   // The file's size in bytes, or -1.
   int64_t Size() const;
+  // When the file was last written (0 ticks when that cannot be read).
+  FileTime LastWrite() const;
   // Appends everything from this file's position to its end at `target`'s
   // position, copying inside the kernel where it can. False on any failure.
   bool CopyRestTo(File& target);

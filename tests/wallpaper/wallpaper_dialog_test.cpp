@@ -262,6 +262,29 @@ TEST_F(WallpaperDialogTest, AKeyThatLeavesTheSelectionRedrawsOnlyTheCountAndDeco
   EXPECT_EQ(driver_.Finish(run), 2);
 }
 
+TEST_F(WallpaperDialogTest, APictureSeenAMomentAgoIsShownAgainWithoutDecodingUnlessSavedOver) {
+  WriteSettings(Settings(15, false, {}));
+  ProbedDialog dialog;
+  const int run = Open(dialog);
+  Select(dialog, kSmall);
+  Select(dialog, kWide);
+  const int decoded = dialog.previewFileDecodes();
+  Select(dialog, kSmall);  // back to a picture seen before
+  EXPECT_EQ(dialog.previewFileDecodes(), decoded);
+  EXPECT_TRUE(ShowsText(kSizeText, u"Размер: 50 * 40"));
+  EXPECT_EQ(CountOnScreen({11, 124, 61, 164}, kGreen), 50 * 40);
+
+  // Saved over with another picture: the new one is decoded and shown.
+  phone_.WriteHostFile("Application Data/Home/wide.bmp", BmpFile(120, 60, kGreen));
+  Select(dialog, kWide);
+  EXPECT_EQ(dialog.previewFileDecodes(), decoded + 1);
+  EXPECT_TRUE(ShowsText(kSizeText, u"Размер: 120 * 60"));
+  EXPECT_EQ(CountOnScreen(kImageBox, kRed), 0);
+  EXPECT_EQ(CountOnScreen({4, 128, 68, 160}, kGreen), 64 * 32);
+  driver_.Press(ui::VK_TBACK);
+  EXPECT_EQ(driver_.Finish(run), 2);
+}
+
 TEST_F(WallpaperDialogTest, EnterTogglesTheTickAndTheCountsFollow) {
   WriteSettings(Settings(15, false, {}));
   ProbedDialog dialog;

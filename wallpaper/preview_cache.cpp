@@ -1,0 +1,45 @@
+#include "wallpaper/preview_cache.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace wallpaper {
+
+PreviewCache::PreviewCache(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
+
+const common::DecodedImage* PreviewCache::Load(const gfx::Canvas& dc, std::u16string_view phonePath,
+                                               gfx::Size fit) {
+  // The file's stamp, read from the file itself: a picture that cannot be
+  // opened is shown as none, kept or not.
+  uint64_t size = 0;
+  os::FileTime lastWrite;
+  {
+    const os::File file = os::File::OpenForRead(phonePath);
+    if (!file.IsOpen()) return nullptr;
+    const int64_t bytes = file.Size();
+    if (bytes < 0) return nullptr;
+    size = static_cast<uint64_t>(bytes);
+    lastWrite = file.LastWrite();
+  }
+  auto same = [&](const Entry& e) {
+    return e.path == phonePath && e.fit == fit && e.size == size &&
+           e.lastWrite.ticks == lastWrite.ticks;
+  };
+  auto found = std::find_if(entries_.begin(), entries_.end(), same);
+  if (found != entries_.end()) {
+    std::rotate(entries_.begin(), found, found + 1);
+    return &entries_.front().image;
+  }
+  // A file saved over since it was kept has no use any more.
+  std::erase_if(entries_, [&](const Entry& e) { return e.path == phonePath && e.fit == fit; });
+
+  ++decodes_;
+  Entry entry{std::u16string(phonePath), fit, size, lastWrite, {}};
+  // What cannot be decoded is not kept: the next paint tries again.
+  if (!entry.image.LoadFile(dc, phonePath, fit)) return nullptr;
+  if (entries_.size() >= capacity_) entries_.pop_back();
+  entries_.insert(entries_.begin(), std::move(entry));
+  return &entries_.front().image;
+}
+
+}  // namespace wallpaper

@@ -1,0 +1,50 @@
+// The pictures the wallpaper browser has decoded for its preview, a few of
+// them kept so that moving up and down the list shows a picture seen a
+// moment ago without decoding it again. A kept picture is used again only
+// for the same path and fit and the same file: the size and time of last
+// write it had when it was decoded (a picture saved over since is decoded
+// afresh). The one used longest ago makes room for a new one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/decoded_image.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/rect.h"
+#include "platform/os/file.h"
+
+namespace wallpaper {
+
+class PreviewCache {
+ public:
+  static constexpr size_t kDefaultCapacity = 8;
+  explicit PreviewCache(size_t capacity = kDefaultCapacity);
+
+  // The picture at `phonePath` decoded for `fit` (as DecodedImage::LoadFile
+  // with that fit), or null when it cannot be opened or decoded. The
+  // picture stays valid until the next Load.
+  const common::DecodedImage* Load(const gfx::Canvas& dc, std::u16string_view phonePath,
+                                   gfx::Size fit);
+  // How many times Load had to decode a file.
+  int decodes() const { return decodes_; }
+
+ private:
+  struct Entry {
+    std::u16string path;
+    gfx::Size fit;
+    uint64_t size = 0;
+    os::FileTime lastWrite;
+    common::DecodedImage image;
+  };
+
+  size_t capacity_;
+  // The most recently used first.
+  std::vector<Entry> entries_;
+  int decodes_ = 0;
+};
+
+}  // namespace wallpaper
