@@ -1,9 +1,9 @@
 // What a program (or anything else that reaches the socket) sends the screen
 // server: whatever the bytes, and however they are split across reads, the
 // framing never buffers more than one capped message, a message handed out
-// is never longer than the cap, and the payload readers never read outside
-// the payload. A window list or picture that parses survives being written
-// back out.
+// is never longer than the cap, the payload readers never read outside the
+// payload, and screen parts never write outside their screen. A window list
+// or picture that parses survives being written back out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +30,12 @@ void Check(const pr::Packet& packet) {
   gfx::Bitmap picture;
   if (pr::ReadPicture(reader, picture, 176 * 220)) {
     if (picture.width() * picture.height() > 176 * 220) std::abort();
+  }
+  // Parts change a screen in place and never reach outside it.
+  pr::Reader parts(packet.payload.data(), packet.payload.size());
+  gfx::Bitmap screen(176, 220);
+  if (pr::ReadScreenParts(parts, screen) && (screen.width() != 176 || screen.height() != 220)) {
+    std::abort();
   }
   pr::Reader fields(packet.payload.data(), packet.payload.size());
   fields.U64();

@@ -42,6 +42,8 @@ bool WindowManager::HandlePacket(Connection& program, const Packet& packet) {
     }
     case Type::kScreen:
       return ReadScreen(record->second, reader);
+    case Type::kScreenParts:
+      return ReadScreenParts(record->second, reader);
     case Type::kFind:
       return Find(program, reader);
     case Type::kRaise:
@@ -69,6 +71,17 @@ bool WindowManager::ReadScreen(Program& program, Reader& reader) {
   if (!pr::ReadPicture(reader, program.screen, uint64_t{ui::kScreenWidth} * ui::kScreenHeight) ||
       !reader.Done() || program.screen.width() != ui::kScreenWidth ||
       program.screen.height() != ui::kScreenHeight) {
+    return false;
+  }
+  program.screenChanged = true;
+  program.changedArea = {0, 0, ui::kScreenWidth, ui::kScreenHeight};
+  activity_.Note();
+  return true;
+}
+
+bool WindowManager::ReadScreenParts(Program& program, Reader& reader) {
+  // Over the program's last whole screen, which it must have sent first.
+  if (!pr::ReadScreenParts(reader, program.screen, &program.changedArea) || !reader.Done()) {
     return false;
   }
   program.screenChanged = true;
@@ -223,17 +236,20 @@ void WindowManager::PressKey(uint32_t key) {
   shell_.PressKey(key);
 }
 
-void WindowManager::Compose(int64_t now) {
+bool WindowManager::Compose(int64_t now) {
   uint32_t frontId = 0;
   Program* front = Foreground(frontId);
   const gfx::Bitmap* next = nullptr;
+  gfx::Rect area{0, 0, ui::kScreenWidth, ui::kScreenHeight};
   if (front) {
     // A program in front that has not sent its screen yet leaves the last
     // one shown.
     if (!front->screen.IsEmpty() && (front->screenChanged || frontId != shownId_)) {
       next = &front->screen;
+      if (frontId == shownId_) area = front->changedArea;
     }
     front->screenChanged = false;
+    front->changedArea = {};
   } else {
     bool homeChanged = false;
     const gfx::Bitmap& home = shell_.HomeScreen(now, shownId_ != 0, homeChanged);
@@ -244,24 +260,28 @@ void WindowManager::Compose(int64_t now) {
     current.sound = current.sound || program.sound;
     current.vibration = current.vibration || program.vibration;
   }
-  Publish(next, frontId, current);
+  Publish(next, area, frontId, current);
+  return next != nullptr;
 }
 
 int64_t WindowManager::NextComposeMs() const {
   return shownId_ == 0 ? shell_.NextCheckMs() : INT64_MAX;
 }
 
-void WindowManager::Publish(const gfx::Bitmap* next, uint32_t shownId, Indicators current) {
+void WindowManager::Publish(const gfx::Bitmap* next, const gfx::Rect& area, uint32_t shownId,
+                            Indicators current) {
   std::function<void()> listener;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (next) {
       shownId_ = shownId;
+      gfx::Rect copy = area.Intersect({0, 0, next->width(), next->height()});
       if (shown_.width() != next->width() || shown_.height() != next->height()) {
         shown_ = gfx::Bitmap(next->width(), next->height());
+        copy = {0, 0, next->width(), next->height()};
       }
-      for (int y = 0; y < next->height(); ++y) {
-        std::copy(next->Row(y), next->Row(y) + next->width(), shown_.Row(y));
+      for (int y = copy.top; y < copy.bottom; ++y) {
+        std::copy(next->Row(y) + copy.left, next->Row(y) + copy.right, shown_.Row(y) + copy.left);
       }
       ++version_;
       listener = listener_;

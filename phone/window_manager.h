@@ -56,8 +56,8 @@ class WindowManager {
   // vibration), beside what programs report.
   void SetServiceIndicators(Indicators indicators) { serviceIndicators_ = indicators; }
   // Brings what should be shown to the shared screen and tells the
-  // listener when it or the indicators changed.
-  void Compose(int64_t now);
+  // listener when it or the indicators changed; true when the screen did.
+  bool Compose(int64_t now);
   // When Compose has work without any message coming (NowMs(); INT64_MAX
   // for never): the home screen's clock.
   int64_t NextComposeMs() const;
@@ -79,6 +79,8 @@ class WindowManager {
     std::vector<ui::protocol::WindowInfo> windows;
     gfx::Bitmap screen;
     bool screenChanged = false;
+    // What changed of it since it was last composed.
+    gfx::Rect changedArea;
     bool sound = false;
     bool vibration = false;
 
@@ -93,12 +95,16 @@ class WindowManager {
   // program's own number for it.
   Connection* OwnerOfWindow(uint64_t window, uint32_t& local);
   bool ReadScreen(Program& program, ui::protocol::Reader& reader);
+  bool ReadScreenParts(Program& program, ui::protocol::Reader& reader);
   bool Find(Connection& asker, ui::protocol::Reader& reader);
   bool RaiseOrClose(Connection& asker, const ui::protocol::Packet& packet,
                     ui::protocol::Reader& reader);
   bool Post(Connection& asker, ui::protocol::Reader& reader);
   bool SetIndicator(Program& program, ui::protocol::Reader& reader);
-  void Publish(const gfx::Bitmap* next, uint32_t shownId, Indicators current);
+  // `area` is what changed of `next` when it replaces a screen of the same
+  // program; all of it is copied otherwise.
+  void Publish(const gfx::Bitmap* next, const gfx::Rect& area, uint32_t shownId,
+               Indicators current);
 
   ConnectionHub& hub_;
   Shell& shell_;

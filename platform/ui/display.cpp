@@ -43,6 +43,8 @@ struct DisplaySlot {
   // A program on a running phone shows its screen through the phone's server.
   std::unique_ptr<Display> display = MakeStartDisplay();
   uint64_t presented = 0;
+  // The screen is composed here each time it is presented.
+  gfx::Bitmap screen;
 };
 
 DisplaySlot& Slot() {
@@ -74,7 +76,8 @@ void PresentScreenIfChanged() {
   const uint64_t version = ScreenVersion();
   if (version == slot.presented) return;
   slot.presented = version;
-  slot.display->Present(ComposeScreen());
+  ComposeScreen(slot.screen);
+  slot.display->Present(slot.screen);
 }
 
 }  // namespace ui

@@ -41,7 +41,16 @@ void DrawWaitIndicator(gfx::Canvas& canvas) {
 
 gfx::Bitmap ComposeScreen() {
   gfx::Bitmap screen(kScreenWidth, kScreenHeight, kDesktopColor);
+  ComposeScreen(screen);
+  return screen;
+}
+
+void ComposeScreen(gfx::Bitmap& screen) {
+  if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) {
+    screen = gfx::Bitmap(kScreenWidth, kScreenHeight);
+  }
   gfx::Canvas canvas(screen);
+  canvas.FillRect({0, 0, kScreenWidth, kScreenHeight}, kDesktopColor);
   WindowSystem& system = WindowSystem::Get();
   std::lock_guard<std::mutex> lock(system.mutex);
   // The caption is the active window's, or that of the first owner with one
@@ -69,7 +78,6 @@ gfx::Bitmap ComposeScreen() {
     canvas.Copy(r->rect, r->surface->front, {0, 0});
   }
   if (system.cursor == IDC_WAIT) DrawWaitIndicator(canvas);
-  return screen;
 }
 
 uint64_t ScreenVersion() {

@@ -45,6 +45,9 @@ const gfx::Font& SystemBoldFont();
 
 // The whole screen as it looks now.
 gfx::Bitmap ComposeScreen();
+// The same, drawn over `screen`, which is made 176 x 220 when it is not
+// (a caller composing again and again keeps one bitmap for it).
+void ComposeScreen(gfx::Bitmap& screen);
 // Bumped whenever something the screen shows may have changed.
 uint64_t ScreenVersion();
 

@@ -1,5 +1,6 @@
 #include "platform/ui/server_display.h"
 
+#include <limits.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -100,16 +101,54 @@ bool ServerConnection::SendPicture(protocol::Type type, const gfx::Bitmap& pictu
   std::vector<uint8_t> header = head.Finish();
   const auto length = static_cast<uint32_t>(header.size() - protocol::kHeaderSize + pixelBytes);
   for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(length >> (8 * i));
-  iovec parts[2] = {{header.data(), header.size()},
-                    {const_cast<gfx::Color*>(picture.Row(0)), pixelBytes}};
+  std::vector<iovec> parts = {{header.data(), header.size()}};
+  if (pixelBytes) parts.push_back({const_cast<gfx::Color*>(picture.Row(0)), pixelBytes});
+  return SendGathered(parts);
+}
+
+bool ServerConnection::SendScreenParts(const gfx::Bitmap& screen,
+                                       const std::vector<gfx::Rect>& rects) {
+  if constexpr (std::endian::native != std::endian::little) {
+    Writer message(Type::kScreenParts);
+    protocol::WriteScreenParts(message, screen, rects);
+    return Send(message.Finish());
+  }
+  // The rows go from the screen itself, as SendPicture's pixels do; only
+  // the heads are built here: the message's, then one before each part.
+  std::vector<uint8_t> heads(protocol::kHeaderSize + 4 + rects.size() * 16);
+  uint8_t* p = heads.data();
+  auto put32 = [&p](uint32_t v) {
+    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
+  };
+  size_t payload = 4;
+  for (const gfx::Rect& r : rects) payload += 16 + static_cast<size_t>(r.Width()) * r.Height() * 4;
+  put32(static_cast<uint32_t>(payload));
+  put32(static_cast<uint16_t>(Type::kScreenParts));
+  put32(static_cast<uint32_t>(rects.size()));
+  std::vector<iovec> parts = {{heads.data(), protocol::kHeaderSize + 4}};
+  for (const gfx::Rect& r : rects) {
+    parts.push_back({p, 16});
+    put32(static_cast<uint32_t>(r.left));
+    put32(static_cast<uint32_t>(r.top));
+    put32(static_cast<uint32_t>(r.Width()));
+    put32(static_cast<uint32_t>(r.Height()));
+    const size_t rowBytes = static_cast<size_t>(r.Width()) * 4;
+    for (int y = r.top; y < r.bottom; ++y) {
+      parts.push_back({const_cast<gfx::Color*>(screen.Row(y) + r.left), rowBytes});
+    }
+  }
+  return SendGathered(parts);
+}
+
+bool ServerConnection::SendGathered(std::vector<iovec>& parts) {
   std::lock_guard<std::mutex> lock(sendMutex_);
   if (fd_ < 0) return false;
-  iovec* part = parts;
-  int count = pixelBytes ? 2 : 1;
+  iovec* part = parts.data();
+  size_t count = parts.size();
   while (count > 0) {
     msghdr message{};
     message.msg_iov = part;
-    message.msg_iovlen = static_cast<size_t>(count);
+    message.msg_iovlen = std::min<size_t>(count, IOV_MAX);
     ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -159,6 +198,11 @@ struct ServerDisplay::State {
   uint64_t pendingPing = 0;
   std::vector<protocol::WindowInfo> sentWindows;
   bool windowsSent = false;
+  // The screen the server holds of this program (Present's callers take
+  // turns).
+  gfx::Bitmap sentScreen;
+
+  void SendScreen(const gfx::Bitmap& screen);
 
   void ReadLoop();
   void WatchIdle();
@@ -379,7 +423,35 @@ void ServerDisplay::Present(const gfx::Bitmap& screen) {
     state.connection.Send(message.Finish());
   }
   if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) return;
-  state.connection.SendPicture(Type::kScreen, screen);
+  state.SendScreen(screen);
+}
+
+void ServerDisplay::State::SendScreen(const gfx::Bitmap& screen) {
+  // After the first whole screen only what changed goes, unless that is
+  // most of it. A screen that changed nothing still goes, as no parts: the
+  // server counts every screen a program presents.
+  const std::vector<gfx::Rect> changed =
+      sentScreen.IsEmpty() ? std::vector<gfx::Rect>() : protocol::ChangedParts(sentScreen, screen);
+  int64_t area = 0;
+  for (const gfx::Rect& r : changed) area += int64_t{r.Width()} * r.Height();
+  const bool whole = sentScreen.IsEmpty() || area * 2 > int64_t{screen.width()} * screen.height();
+  const bool sent = whole ? connection.SendPicture(Type::kScreen, screen)
+                          : connection.SendScreenParts(screen, changed);
+  if (!sent) {
+    sentScreen = gfx::Bitmap();
+    return;
+  }
+  if (sentScreen.width() != screen.width() || sentScreen.height() != screen.height()) {
+    sentScreen = screen.Clone();
+    return;
+  }
+  const std::vector<gfx::Rect> copy =
+      whole ? std::vector<gfx::Rect>{gfx::Rect{0, 0, screen.width(), screen.height()}} : changed;
+  for (const gfx::Rect& r : copy) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::copy(screen.Row(y) + r.left, screen.Row(y) + r.right, sentScreen.Row(y) + r.left);
+    }
+  }
 }
 
 ForeignWindow ServerDisplay::FindForeignWindow(std::optional<std::u16string_view> className,

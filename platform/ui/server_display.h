@@ -10,6 +10,8 @@
 // server ends in any other way) the program ends with it.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +44,9 @@ class ServerConnection {
   bool Send(const std::vector<uint8_t>& message);
   // A message of `type` holding just the picture, sent without copying it.
   bool SendPicture(protocol::Type type, const gfx::Bitmap& picture);
+  // A kScreenParts message of the parts of `screen` inside `rects`, sent
+  // without copying them.
+  bool SendScreenParts(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& rects);
   // Blocks for the next message; false when the server closed the
   // connection or sent something malformed.
   bool Receive(protocol::Packet& message);
@@ -49,6 +54,9 @@ class ServerConnection {
   void Shutdown();
 
  private:
+  // Sends the pieces as one message, whole; `parts` is used up.
+  bool SendGathered(std::vector<iovec>& parts);
+
   int fd_ = -1;
   std::u16string refusal_;
   std::mutex sendMutex_;

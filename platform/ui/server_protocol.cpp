@@ -124,6 +124,7 @@ bool IsKnownType(uint16_t type) {
     case Type::kSoundStop:
     case Type::kVibrate:
     case Type::kSoundQuery:
+    case Type::kScreenParts:
     case Type::kEvent:
     case Type::kSoundState:
     case Type::kKey:
@@ -296,6 +297,116 @@ void BuildPictureMessage(Type type, const gfx::Bitmap& picture, std::vector<uint
       }
     }
   }
+}
+
+namespace {
+
+// Wire pixels into colours: red, green, blue, zero from the lowest byte up,
+// as a little-endian host holds gfx::Color; the top byte is dropped.
+void PixelsFromWire(const uint8_t* in, gfx::Color* out, size_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, in, count * 4);
+    for (size_t x = 0; x < count; ++x) out[x] &= 0x00FFFFFFu;
+  } else {
+    for (size_t x = 0; x < count; ++x, in += 4) {
+      out[x] = static_cast<gfx::Color>(in[0]) | (static_cast<gfx::Color>(in[1]) << 8) |
+               (static_cast<gfx::Color>(in[2]) << 16);
+    }
+  }
+}
+
+void PixelsToWire(const gfx::Color* in, uint8_t* out, size_t count) {
+  for (size_t x = 0; x < count; ++x, out += 4) {
+    const gfx::Color c = in[x];
+    out[0] = static_cast<uint8_t>(c);
+    out[1] = static_cast<uint8_t>(c >> 8);
+    out[2] = static_cast<uint8_t>(c >> 16);
+    out[3] = 0;
+  }
+}
+
+}  // namespace
+
+std::vector<gfx::Rect> ChangedParts(const gfx::Bitmap& previous, const gfx::Bitmap& next,
+                                    size_t maxParts) {
+  std::vector<gfx::Rect> bands;
+  if (previous.width() != next.width() || previous.height() != next.height() || maxParts == 0) {
+    return bands;
+  }
+  const int width = next.width();
+  const size_t rowBytes = static_cast<size_t>(width) * sizeof(gfx::Color);
+  for (int y = 0; y < next.height(); ++y) {
+    const gfx::Color* before = previous.Row(y);
+    const gfx::Color* after = next.Row(y);
+    if (std::memcmp(before, after, rowBytes) == 0) continue;
+    int left = 0, right = width;
+    while (before[left] == after[left]) ++left;
+    while (before[right - 1] == after[right - 1]) --right;
+    if (!bands.empty() && bands.back().bottom == y) {
+      gfx::Rect& band = bands.back();
+      band.left = std::min(band.left, left);
+      band.right = std::max(band.right, right);
+      band.bottom = y + 1;
+    } else {
+      bands.push_back({left, y, right, y + 1});
+    }
+  }
+  while (bands.size() > maxParts) {
+    size_t closest = 0;
+    for (size_t i = 1; i + 1 < bands.size(); ++i) {
+      if (bands[i + 1].top - bands[i].bottom < bands[closest + 1].top - bands[closest].bottom) {
+        closest = i;
+      }
+    }
+    gfx::Rect& first = bands[closest];
+    const gfx::Rect& second = bands[closest + 1];
+    first = {std::min(first.left, second.left), first.top, std::max(first.right, second.right),
+             second.bottom};
+    bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+  }
+  return bands;
+}
+
+void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,
+                      const std::vector<gfx::Rect>& rects) {
+  writer.U32(static_cast<uint32_t>(rects.size()));
+  for (const gfx::Rect& r : rects) {
+    writer.U32(static_cast<uint32_t>(r.left));
+    writer.U32(static_cast<uint32_t>(r.top));
+    writer.U32(static_cast<uint32_t>(r.Width()));
+    writer.U32(static_cast<uint32_t>(r.Height()));
+    const size_t rowBytes = static_cast<size_t>(r.Width()) * 4;
+    uint8_t* out = writer.Extend(rowBytes * static_cast<size_t>(r.Height()));
+    for (int y = r.top; y < r.bottom; ++y, out += rowBytes) {
+      PixelsToWire(picture.Row(y) + r.left, out, static_cast<size_t>(r.Width()));
+    }
+  }
+}
+
+bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen, gfx::Rect* changed) {
+  const uint32_t count = reader.U32();
+  if (!reader.ok() || count > kMaxScreenParts || screen.IsEmpty()) return false;
+  const auto screenWidth = static_cast<uint64_t>(screen.width());
+  const auto screenHeight = static_cast<uint64_t>(screen.height());
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t left = reader.U32(), top = reader.U32();
+    const uint64_t width = reader.U32(), height = reader.U32();
+    if (!reader.ok() || width == 0 || height == 0 || left + width > screenWidth ||
+        top + height > screenHeight) {
+      return false;
+    }
+    const uint8_t* pixels = reader.Bytes(width * height * 4);
+    if (!pixels) return false;
+    for (uint64_t y = 0; y < height; ++y, pixels += width * 4) {
+      PixelsFromWire(pixels, screen.Row(static_cast<int>(top + y)) + left, width);
+    }
+    if (changed) {
+      *changed =
+          changed->Union(gfx::Rect::FromSize(static_cast<int>(left), static_cast<int>(top),
+                                             static_cast<int>(width), static_cast<int>(height)));
+    }
+  }
+  return true;
 }
 
 void WritePicture(Writer& writer, const gfx::Bitmap& picture) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/rect.h"
 
 namespace ui::protocol {
 
@@ -32,6 +33,8 @@ inline constexpr uint32_t kMaxToClient = 16u << 20;
 // Longest class name or title, and most windows one program registers.
 inline constexpr uint32_t kMaxText = 1024;
 inline constexpr uint32_t kMaxWindows = 512;
+// Most rectangles one kScreenParts message carries.
+inline constexpr uint32_t kMaxScreenParts = 32;
 // Longest path or command line a control connection may send.
 inline constexpr uint32_t kMaxCommandText = 4096;
 
@@ -56,6 +59,10 @@ enum class Type : uint16_t {
   kSoundStop = 11,   // nothing
   kVibrate = 12,     // u8 on
   kSoundQuery = 13,  // u64 request
+  // u32 count, then per rectangle: u32 left, u32 top, u32 width, u32 height,
+  // width*height u32 pixels (as kScreen's): what changed of the screen the
+  // program sent before, which stays as it was elsewhere.
+  kScreenParts = 14,
   // Control connection to server.
   kKey = 20,     // u64 request, u32 key code
   kShot = 21,    // u64 request, u8 what (0 the phone's screen, 1 the emulator's window)
@@ -186,6 +193,23 @@ void WritePicture(Writer& writer, const gfx::Bitmap& picture);
 // A whole message of `type` holding just the picture, built in `out`
 // (whose storage is reused from one screen to the next).
 void BuildPictureMessage(Type type, const gfx::Bitmap& picture, std::vector<uint8_t>& out);
+
+// The rectangles in which `next` differs from `previous` (of the same
+// size), top to bottom, at most `maxParts` of them: the changed rows run
+// together in bands, each as wide as its changes, and the bands closest
+// to each other are joined while there are too many. None when nothing
+// changed.
+std::vector<gfx::Rect> ChangedParts(const gfx::Bitmap& previous, const gfx::Bitmap& next,
+                                    size_t maxParts = kMaxScreenParts);
+// The parts of `picture` inside `rects` (each within it, at most
+// kMaxScreenParts), as kScreenParts carries them.
+void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,
+                      const std::vector<gfx::Rect>& rects);
+// Copies the parts at the reader's position into `screen`; false when
+// there are too many, one is empty or reaches outside the screen, or the
+// screen is empty (no whole screen came first). Zero parts change nothing.
+// `changed`, when given, grows by each part.
+bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen, gfx::Rect* changed = nullptr);
 
 // What the sound service reports of its sound and vibrator: times are
 // counted back from the moment of the report, so that the two ends need not

@@ -228,6 +228,9 @@ TEST_F(ScreenServerTest, MalformedAndOversizedMessagesDisconnectTheSender) {
   pr::Writer smallScreen(pr::Type::kScreen);
   smallScreen.U32(10), smallScreen.U32(10);
   for (int i = 0; i < 100; ++i) smallScreen.U32(0);
+  pr::Writer partsFirst(pr::Type::kScreenParts);
+  partsFirst.U32(1), partsFirst.U32(0), partsFirst.U32(0), partsFirst.U32(1), partsFirst.U32(1);
+  partsFirst.U32(0);
   pr::Writer key(pr::Type::kKey);
   key.U64(1), key.U32(ui::VK_DOWN);
   pr::Writer longTitle(pr::Type::kWindows);
@@ -247,6 +250,7 @@ TEST_F(ScreenServerTest, MalformedAndOversizedMessagesDisconnectTheSender) {
       {"a program sending a control request", program + message(key)},
       {"a window list shorter than its count", program + message(shortWindows)},
       {"a screen of the wrong size", program + message(smallScreen)},
+      {"a part of a screen never sent", program + message(partsFirst)},
       {"a title longer than allowed", program + message(longTitle)},
   };
   const std::string socketPath = phone::SocketPathOf(phone_.root());

@@ -102,6 +102,66 @@ TEST(ServerProtocol, PictureKeepsItsPixels) {
   EXPECT_EQ(back.GetPixel(2, 1), gfx::Rgb(200, 100, 50));
 }
 
+TEST(ServerProtocol, ChangedPartsCarryWhatChangedAndRebuildTheScreen) {
+  const gfx::Color kGrey = gfx::Rgb(9, 9, 9);
+  gfx::Bitmap before(20, 30, kGrey);
+  gfx::Bitmap after = before.Clone();
+  after.SetPixel(3, 2, gfx::Rgb(1, 2, 3));  // one band: rows 2 to 4, columns 3 to 12
+  after.SetPixel(5, 3, gfx::Rgb(1, 2, 3));
+  after.SetPixel(12, 4, gfx::Rgb(4, 5, 6));
+  after.SetPixel(19, 20, gfx::Rgb(7, 8, 9));  // a second band, the last column
+  EXPECT_TRUE(pr::ChangedParts(before, before).empty());
+  const std::vector<gfx::Rect> parts = pr::ChangedParts(before, after);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0], (gfx::Rect{3, 2, 13, 5}));
+  EXPECT_EQ(parts[1], (gfx::Rect{19, 20, 20, 21}));
+  // Too many bands: the two closest are joined.
+  after.SetPixel(0, 7, gfx::Rgb(1, 1, 1));
+  const std::vector<gfx::Rect> joined = pr::ChangedParts(before, after, 2);
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_EQ(joined[0], (gfx::Rect{0, 2, 13, 8}));
+  EXPECT_EQ(joined[1], parts[1]);
+
+  pr::Writer w(pr::Type::kScreenParts);
+  pr::WriteScreenParts(w, after, joined);
+  const std::vector<uint8_t>& bytes = w.Finish();
+  pr::Reader reader(bytes.data() + pr::kHeaderSize, bytes.size() - pr::kHeaderSize);
+  gfx::Bitmap rebuilt = before.Clone();
+  ASSERT_TRUE(pr::ReadScreenParts(reader, rebuilt));
+  EXPECT_TRUE(reader.Done());
+  EXPECT_TRUE(pr::ChangedParts(rebuilt, after).empty());
+}
+
+TEST(ServerProtocol, ScreenPartsOutsideTheScreenOrWithoutOneAreRefused) {
+  auto parts = [](uint32_t count, std::vector<uint32_t> rect, uint32_t pixels) {
+    pr::Writer w(pr::Type::kScreenParts);
+    w.U32(count);
+    for (uint32_t v : rect) w.U32(v);
+    for (uint32_t i = 0; i < pixels; ++i) w.U32(0);
+    const std::vector<uint8_t>& bytes = w.Finish();
+    return std::vector<uint8_t>(bytes.begin() + pr::kHeaderSize, bytes.end());
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> payload;
+    bool withScreen;
+  } cases[] = {
+      {"no screen to change", parts(1, {0, 0, 1, 1}, 1), false},
+      {"more parts than allowed", parts(pr::kMaxScreenParts + 1, {}, 0), true},
+      {"an empty part", parts(1, {0, 0, 0, 1}, 0), true},
+      {"a part past the right edge", parts(1, {3, 0, 2, 1}, 2), true},
+      {"a part past the bottom", parts(1, {0, 2, 1, 2}, 2), true},
+      {"a part far outside", parts(1, {0xFFFFFFFF, 0, 2, 1}, 2), true},
+      {"fewer pixels than the part", parts(1, {0, 0, 2, 2}, 3), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gfx::Bitmap screen = c.withScreen ? gfx::Bitmap(4, 3) : gfx::Bitmap();
+    pr::Reader reader(c.payload.data(), c.payload.size());
+    EXPECT_FALSE(pr::ReadScreenParts(reader, screen));
+  }
+}
+
 TEST(ServerProtocol, KeyNames) {
   const struct {
     const char* name;
