@@ -62,7 +62,7 @@ bool ControlCommands::Key(Connection& asker, Reader& reader) {
   if (!reader.Done()) return false;
   rooms_.windows.PressKey(key);
   rooms_.hub.Reply(asker, request, true);
-  rooms_.services.KeyPressed();
+  rooms_.services.KeyPressed(os::NowMs());
   return true;
 }
 

@@ -120,7 +120,7 @@ struct ScreenServer::Rooms final : ConnectionHub::Listener {
     for (os::Process& p : taken) processes.Adopt(std::move(p));
     for (uint32_t key : takenKeys) {
       windows.PressKey(key);
-      services.KeyPressed();
+      services.KeyPressed(os::NowMs());
     }
     return stop;
   }
@@ -172,7 +172,7 @@ void ScreenServer::Run() {
     }
     const SoundService::Indicators sound = r.services.SoundIndicators();
     r.windows.SetServiceIndicators({sound.sound, sound.vibration});
-    r.windows.Compose(now);
+    if (r.windows.Compose(now)) r.services.ScreenShown();
     if (!r.hub.Poll(r.SleepMs())) break;
   }
   // Programs that did not end when asked are ended now.

@@ -17,6 +17,8 @@ using pr::Writer;
 namespace {
 
 constexpr int64_t kTimedRunPeriodMs = 5000;
+// A key's feedback waits for the key's screen at most this long.
+constexpr int64_t kKeyFeedbackWaitMs = 20;
 
 // The service's lines go to the server's log.
 void LogLine(const std::string& line) {
@@ -30,6 +32,7 @@ Services::Services(ConnectionHub& hub, PhoneProcesses& processes, Activity& acti
     : hub_(hub), processes_(processes), activity_(activity), sound_(audio_, LogLine) {}
 
 void Services::Tick(int64_t now) {
+  if (keysPending_ && now >= keysDueMs_) ScreenShown();
   if (now - lastTimedRuns_ >= kTimedRunPeriodMs) {
     lastTimedRuns_ = now;
     RunDueTimedRuns();
@@ -37,7 +40,20 @@ void Services::Tick(int64_t now) {
 }
 
 int64_t Services::NextTickMs() const {
-  return std::min(lastTimedRuns_ + kTimedRunPeriodMs, sound_.NextChangeMs());
+  const int64_t next = std::min(lastTimedRuns_ + kTimedRunPeriodMs, sound_.NextChangeMs());
+  return keysPending_ ? std::min(next, keysDueMs_) : next;
+}
+
+void Services::KeyPressed(int64_t now) {
+  if (!keysPending_) keysDueMs_ = now + kKeyFeedbackWaitMs;
+  keysPending_ = true;
+}
+
+void Services::ScreenShown() {
+  if (!keysPending_) return;
+  keysPending_ = false;
+  // Keys pressed together sound as one.
+  events_.KeyPressed();
 }
 
 void Services::RunDueTimedRuns() {

@@ -42,8 +42,14 @@ class Services {
 
   // `phone event`: fires one event, or lists them all when `name` is empty.
   bool Event(std::string_view name, std::string& text);
-  // A key went to the phone (from its window or `phone key`).
-  void KeyPressed() { events_.KeyPressed(); }
+  // A key went to the phone (from its window or `phone key`). Its feedback
+  // sounds once the screen has changed (ScreenShown), or a moment later
+  // when it does not: reading the feedback's setting then never holds up
+  // the screen the key brings.
+  void KeyPressed(int64_t now);
+  // The phone shows a new screen: the feedback of the keys before it
+  // sounds now.
+  void ScreenShown();
   SoundService::Indicators SoundIndicators() { return sound_.Current(); }
 
  private:
@@ -51,6 +57,9 @@ class Services {
   PhoneProcesses& processes_;
   Activity& activity_;
   int64_t lastTimedRuns_ = 0;
+  // Keys whose feedback is still to sound, and when it sounds at the latest.
+  bool keysPending_ = false;
+  int64_t keysDueMs_ = 0;
   AudioOutput audio_;
   SoundService sound_;
   EventSounds events_{sound_};
