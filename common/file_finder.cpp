@@ -1,14 +1,15 @@
 #include "common/file_finder.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/os/file.h"
+#include "platform/os/file_attributes.h"
 #include "platform/os/text.h"
 
 namespace common {
 
-FileFinder::~FileFinder() {
-  Clear();
-}
+FileFinder::~FileFinder() = default;
 
 int FileFinder::Search(std::u16string_view pattern, int depth) {
   size_t separator = pattern.find_last_of(u"\\/");
@@ -43,10 +44,6 @@ int FileFinder::Search(std::u16string_view pattern, int depth) {
     file.name = std::move(entry.name);
     if (Add(std::move(file))) ++count;
   }
-  total_ += count;
-  // The cursor still rests on the same result, now further from the front.
-  if (cursor_) cursorIndex_ += count;
-
   if (descend) {
     std::u16string_view filePart = pattern.substr(slash);
     std::u16string subPattern;
@@ -72,26 +69,44 @@ uint64_t LoweredHash(std::u16string_view path) {
 }  // namespace
 
 bool FileFinder::Add(FoundFile file) {
-  uint64_t key = 0;
-  if (eachFileOnce_) {
-    key = LoweredHash(file.path);
-    for (auto [at, end] = seen_.equal_range(key); at != end; ++at) {
-      if (os::EqualsNoCase(at->second->path, file.path)) return false;
-    }
+  if (!eachFileOnce_) {
+    files_.push_back(std::move(file));
+    return true;
   }
-  Node* node = new Node;
-  node->file = std::move(file);
-  node->next = head_;
-  head_ = node;
-  if (eachFileOnce_) seen_.emplace(key, &node->file);
+  GrowSeen(seenCount_ + 1);
+  const uint64_t hash = LoweredHash(file.path);
+  const size_t mask = seen_.size() - 1;
+  size_t slot = hash & mask;
+  for (; seen_[slot].file != 0; slot = (slot + 1) & mask) {
+    const Seen& seen = seen_[slot];
+    if (seen.hash == hash && os::EqualsNoCase(files_[seen.file - 1].path, file.path)) return false;
+  }
+  files_.push_back(std::move(file));
+  seen_[slot] = {hash, static_cast<uint32_t>(files_.size())};
+  ++seenCount_;
   return true;
 }
 
+void FileFinder::GrowSeen(size_t wanted) {
+  // At most half full, so that a probe ends soon.
+  if (2 * wanted <= seen_.size()) return;
+  size_t size = std::max<size_t>(64, 2 * seen_.size());
+  while (size < 2 * wanted) size *= 2;
+  std::vector<Seen> grown(size);
+  const size_t mask = grown.size() - 1;
+  for (const Seen& seen : seen_) {
+    if (seen.file == 0) continue;
+    size_t slot = seen.hash & mask;
+    while (grown[slot].file != 0) slot = (slot + 1) & mask;
+    grown[slot] = seen;
+  }
+  seen_ = std::move(grown);
+}
+
 void FileFinder::Walk(std::u16string_view folder, std::span<const os::Wildcard> masks, int depth,
-                      os::FindDetail detail, std::vector<std::vector<FoundFile>>& found) const {
+                      const StoredBits* stored, std::vector<std::vector<FoundFile>>& found) const {
   // Links to folders are not followed, as in Search.
-  if (detail == os::FindDetail::kFull) detail = os::FindDetail::kAttributes;
-  os::FindFile listing(std::u16string(folder) + u"*", detail);
+  os::FindFile listing(std::u16string(folder) + u"*", os::FindDetail::kKindOnly);
   std::vector<std::u16string> subfolders;
   std::u16string lowered;
   os::FindData entry;
@@ -101,21 +116,31 @@ void FileFinder::Walk(std::u16string_view folder, std::span<const os::Wildcard> 
         subfolders.push_back(std::move(entry.name));
       continue;
     }
-    lowered = os::ToLowerCase(entry.name);
+    lowered.assign(entry.name);
+    for (char16_t& c : lowered) c = os::ToLower(c);
     for (size_t i = 0; i < masks.size(); ++i) {
       if (!masks[i].MatchesLowered(lowered)) continue;
       FoundFile file;
       file.path.reserve(folder.size() + entry.name.size());
       file.path.append(folder).append(entry.name);
       file.name = entry.name;
-      file.attributes = detail == os::FindDetail::kKindOnly ? 0 : entry.attributes;
+      if (stored) {
+        // As a listing with attributes gives them: the kind's bits and the
+        // stored ones, or "normal" when there are none.
+        uint32_t bits = entry.attributes & ~os::kAttrNormal;
+        if (!stored->empty()) {
+          const auto at = stored->find(os::AttributeKey(file.path));
+          if (at != stored->end()) bits |= at->second;
+        }
+        file.attributes = bits != 0 ? bits : os::kAttrNormal;
+      }
       found[i].push_back(std::move(file));
     }
   }
   std::u16string inner;
   for (const std::u16string& name : subfolders) {
     inner.assign(folder).append(name).append(1, u'\\');
-    Walk(inner, masks, depth == -1 ? -1 : depth - 1, detail, found);
+    Walk(inner, masks, depth == -1 ? -1 : depth - 1, stored, found);
   }
 }
 
@@ -126,42 +151,41 @@ int FileFinder::SearchEach(std::u16string_view folder,
   std::vector<os::Wildcard> masks;
   masks.reserve(patterns.size());
   for (std::u16string_view pattern : patterns) masks.emplace_back(pattern);
+  depth = depth < -1 ? 0 : depth;
+  // The stored attributes of the whole walk come from one query, not one
+  // per folder listed.
+  StoredBits stored;
+  if (detail != os::FindDetail::kKindOnly) {
+    std::vector<std::pair<std::string, uint32_t>> rows;
+    os::StoredAttributesBelow(folder, depth == 0, rows);
+    stored.reserve(rows.size());
+    for (auto& [key, bits] : rows) stored.emplace(std::move(key), bits);
+  }
   std::vector<std::vector<FoundFile>> found(patterns.size());
-  Walk(folder, masks, depth < -1 ? 0 : depth, detail, found);
+  Walk(folder, masks, depth, detail == os::FindDetail::kKindOnly ? nullptr : &stored, found);
 
+  if (eachFileOnce_) {
+    size_t coming = 0;
+    for (const std::vector<FoundFile>& files : found) coming += files.size();
+    GrowSeen(seenCount_ + coming);
+  }
   int count = 0;
   for (std::vector<FoundFile>& files : found) {
     for (FoundFile& file : files) count += Add(std::move(file)) ? 1 : 0;
   }
-  total_ += count;
-  if (cursor_) cursorIndex_ += count;
   return count;
 }
 
 const FoundFile& FileFinder::Result(int index) const {
   static const FoundFile kNone;
-  if (index < 0 || index >= total_) return kNone;
-  if (!cursor_ || index < cursorIndex_) {
-    cursor_ = head_;
-    cursorIndex_ = 0;
-  }
-  while (cursorIndex_ < index) {
-    cursor_ = cursor_->next;
-    ++cursorIndex_;
-  }
-  return cursor_->file;
+  if (index < 0 || index >= ResultCount()) return kNone;
+  return files_[files_.size() - 1 - static_cast<size_t>(index)];
 }
 
 void FileFinder::Clear() {
-  while (head_) {
-    Node* next = head_->next;
-    delete head_;
-    head_ = next;
-  }
-  total_ = 0;
+  files_.clear();
   seen_.clear();
-  cursor_ = nullptr;
-  cursorIndex_ = -1;
+  seenCount_ = 0;
 }
 
 }  // namespace common

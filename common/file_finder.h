@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,30 +45,35 @@ class FileFinder {
   // aside) is not added again: where two patterns cover the same folder the
   // first finding keeps its place.
   void KeepEachFileOnce() { eachFileOnce_ = true; }
-  int ResultCount() const { return total_; }
-  // The result at `index`; an empty one when the index is out of range.
-  // Walking the indexes upwards costs one step each.
+  int ResultCount() const { return static_cast<int>(files_.size()); }
+  // The result at `index`; an empty one when the index is out of range. A
+  // result stays where it is, at a larger index, as later ones come.
   const FoundFile& Result(int index) const;
   void Clear();
 
  private:
-  struct Node {
-    FoundFile file;
-    Node* next = nullptr;
+  // A result kept by KeepEachFileOnce: the hash of its path in lower case
+  // and its place in files_ plus one (0: an empty slot).
+  struct Seen {
+    uint64_t hash = 0;
+    uint32_t file = 0;
   };
+  // The stored attribute bits of files by their attribute keys.
+  using StoredBits = std::unordered_map<std::string, uint32_t>;
 
   // Puts the file in front; false when it is a repeat that is kept out.
   bool Add(FoundFile file);
+  // Room in seen_ for `wanted` results.
+  void GrowSeen(size_t wanted);
   void Walk(std::u16string_view folder, std::span<const os::Wildcard> masks, int depth,
-            os::FindDetail detail, std::vector<std::vector<FoundFile>>& found) const;
+            const StoredBits* stored, std::vector<std::vector<FoundFile>>& found) const;
 
-  Node* head_ = nullptr;
+  // The results in the order found: the front one last.
+  std::deque<FoundFile> files_;
   bool eachFileOnce_ = false;
-  // The results so far by a hash of their paths in lower case.
-  std::unordered_multimap<uint64_t, const FoundFile*> seen_;
-  int total_ = 0;
-  mutable const Node* cursor_ = nullptr;
-  mutable int cursorIndex_ = -1;
+  // Open addressing over the results added since KeepEachFileOnce.
+  std::vector<Seen> seen_;
+  size_t seenCount_ = 0;
 };
 
 }  // namespace common

@@ -105,4 +105,28 @@ bool StoredAttributesOfFolder(std::u16string_view folderPath,
   return select.last() == SQLITE_DONE;
 }
 
+bool StoredAttributesBelow(std::u16string_view folderPath, bool inFolderOnly,
+                           std::vector<std::pair<std::string, uint32_t>>& rows) {
+  rows.clear();
+  PhoneDatabase* db = Database();
+  if (!db) return false;
+  std::string folder = AttributeKey(folderPath);
+  if (folder != "\\") folder += '\\';
+  // Every key below the folder starts with its key and "\", so it lies
+  // between that and the same with "\" raised by one: a range of the
+  // table's primary key.
+  std::string end = folder;
+  end.back() = static_cast<char>('\\' + 1);
+  Statement select(*db, inFolderOnly
+                            ? "SELECT path, attributes FROM file_attributes WHERE folder = ?1"
+                            : "SELECT path, attributes FROM file_attributes "
+                              "WHERE path > ?1 AND path < ?2");
+  select.Bind(1, folder);
+  if (!inFolderOnly) select.Bind(2, end);
+  while (select.Step()) {
+    rows.emplace_back(select.Text(0), static_cast<uint32_t>(select.Int(1)) & kStoredAttributeMask);
+  }
+  return select.last() == SQLITE_DONE;
+}
+
 }  // namespace os

@@ -32,5 +32,10 @@ bool MoveAttributes(std::u16string_view from, std::u16string_view to);
 // bits). False when the database cannot be read.
 bool StoredAttributesOfFolder(std::u16string_view folderPath,
                               std::vector<std::pair<std::u16string, uint32_t>>& rows);
+// The rows of a folder's entries (`inFolderOnly`) or of everything below it
+// at any depth, in a single query, as (attribute key, bits). False when the
+// database cannot be read.
+bool StoredAttributesBelow(std::u16string_view folderPath, bool inFolderOnly,
+                           std::vector<std::pair<std::string, uint32_t>>& rows);
 
 }  // namespace os

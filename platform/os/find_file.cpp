@@ -77,8 +77,9 @@ struct Listed {
   FindData data;
 };
 
-bool ListedLess(const Listed& a, const Listed& b) {
-  return a.lowered != b.lowered ? a.lowered < b.lowered : a.data.name < b.data.name;
+bool ListedLess(const Listed* a, const Listed* b) {
+  const int order = a->lowered.compare(b->lowered);
+  return order != 0 ? order < 0 : a->data.name < b->data.name;
 }
 
 }  // namespace
@@ -159,9 +160,12 @@ FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
     listed.push_back(Listed{lowered, std::move(data)});
   }
   closedir(dir);
-  std::sort(listed.begin(), listed.end(), ListedLess);
+  // Sorted by reference: the entries move once, into place.
+  std::vector<Listed*> order(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) order[i] = &listed[i];
+  std::sort(order.begin(), order.end(), ListedLess);
   entries_.reserve(listed.size());
-  for (Listed& entry : listed) entries_.push_back(std::move(entry.data));
+  for (Listed* entry : order) entries_.push_back(std::move(entry->data));
 
   if (detail != FindDetail::kKindOnly && !entries_.empty()) {
     std::vector<std::pair<std::u16string, uint32_t>> rows;

@@ -160,6 +160,30 @@ TEST_F(FileFinderTest, SearchEachCarriesTheListingsAttributesWhenAsked) {
                                                               {u"plain.gif", os::kAttrNormal}}));
 }
 
+// Down the subfolders too, each file with its own stored bits: none from a
+// file of the same name elsewhere, from a folder beside whose name begins
+// alike, or from a folder that holds the bits itself.
+TEST_F(FileFinderTest, SearchEachCarriesStoredAttributesFromEverySubfolder) {
+  Files({"T/a.gif", "T/Sub/a.gif", "T/Sub/Deep/b.gif", "T/Sub/Deep/c.gif", "T2/a.gif", "T-x/a.gif",
+         "U/a.gif"});
+  ASSERT_TRUE(os::SetFileAttributes(u"\\T\\Sub\\a.gif", os::kAttrHidden));
+  ASSERT_TRUE(os::SetFileAttributes(u"\\t\\sub\\DEEP\\C.GIF", os::kAttrSystem | os::kAttrReadOnly));
+  ASSERT_TRUE(os::SetFileAttributes(u"\\T\\Sub\\Deep", os::kAttrDirectory | os::kAttrHidden));
+  for (const char16_t* other : {u"\\T2\\a.gif", u"\\T-x\\a.gif", u"\\U\\a.gif"}) {
+    ASSERT_TRUE(os::SetFileAttributes(other, os::kAttrSystem));
+  }
+  const std::u16string_view gif[] = {u"*.gif"};
+  EXPECT_EQ(finder_.SearchEach(u"\\T\\", gif, -1, os::FindDetail::kAttributes), 4);
+  std::vector<std::pair<std::u16string, uint32_t>> found;
+  for (int i = 0; i < finder_.ResultCount(); ++i)
+    found.emplace_back(finder_.Result(i).path, finder_.Result(i).attributes);
+  EXPECT_EQ(found, (std::vector<std::pair<std::u16string, uint32_t>>{
+                       {u"\\T\\Sub\\Deep\\c.gif", os::kAttrSystem | os::kAttrReadOnly},
+                       {u"\\T\\Sub\\Deep\\b.gif", os::kAttrNormal},
+                       {u"\\T\\Sub\\a.gif", os::kAttrHidden},
+                       {u"\\T\\a.gif", os::kAttrNormal}}));
+}
+
 TEST_F(FileFinderTest, KeepingEachFileOnceLeavesTheFirstFindingInItsPlace) {
   Files({"Windows/a.gif", "Windows/b.gif", "Pics/c.gif"});
   const std::u16string_view gif[] = {u"*.gif"};
