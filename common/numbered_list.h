@@ -77,6 +77,8 @@ class NumberedList : public ui::ListViewControl {
   bool SelectRow(int row);
 
   int RowCount() const { return list().GetItemCount(); }
+  // How many rows are ticked, in one message to the list.
+  int CheckedCount() const { return list().CountItemsInState(kCheckedState); }
   int SelectedRow() const { return list().GetSelectedIndex(); }
   bool HasRow(int row) const { return row >= 0 && row < RowCount(); }
   // The label a row shows in the number column.

@@ -134,10 +134,7 @@ void WallpaperDialog::SearchAndFill() {
 }
 
 int WallpaperDialog::TickedCount() const {
-  int ticked = 0;
-  const int rows = list_.RowCount();
-  for (int row = 0; row < rows; ++row) ticked += list_.IsChecked(row) ? 1 : 0;
-  return ticked;
+  return list_.CheckedCount();
 }
 
 void WallpaperDialog::Paint() {

@@ -1012,6 +1012,12 @@ bool ListViewControl::OnMessage(const Message& m, LResult& result) {
     case LVM_SORTBYTEXT:
       result = SortByText(static_cast<int>(m.wParam));
       return true;
+    case LVM_COUNTSTATE: {
+      const uint32_t state = static_cast<uint32_t>(m.wParam);
+      result = std::count_if(rows_.begin(), rows_.end(),
+                             [state](const Row& r) { return (r.state & state) == state; });
+      return true;
+    }
     case LVM_GETSELECTEDCOUNT:
       result = std::count_if(rows_.begin(), rows_.end(),
                              [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
@@ -1233,6 +1239,10 @@ bool ListView::SetItemState(int row, uint32_t state, uint32_t mask) const {
 uint32_t ListView::GetItemState(int row, uint32_t mask) const {
   return static_cast<uint32_t>(
       window_.Send(LVM_GETITEMSTATE, static_cast<WParam>(row), static_cast<LParam>(mask)));
+}
+
+int ListView::CountItemsInState(uint32_t state) const {
+  return static_cast<int>(window_.Send(LVM_COUNTSTATE, static_cast<WParam>(state)));
 }
 
 bool ListView::SetItemParam(int row, LParam param) const {

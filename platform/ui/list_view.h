@@ -170,6 +170,9 @@ inline constexpr uint32_t LVM_APPENDROWS = LVM_FIRST + 240;
 // sort comparing the texts code unit by code unit (letter case counts).
 // cell -> nonzero.
 inline constexpr uint32_t LVM_SORTBYTEXT = LVM_FIRST + 241;
+// This platform's own: how many rows have every bit of the state. state ->
+// the count.
+inline constexpr uint32_t LVM_COUNTSTATE = LVM_FIRST + 242;
 
 // Rows appended in one go: each with its cells' texts and images (a cell
 // index per entry, cells beyond the columns left out), its parameter and
@@ -379,6 +382,8 @@ class ListView {
   int GetItemImage(int row, int cell) const;  // -1 none
   bool SetItemState(int row, uint32_t state, uint32_t mask) const;
   uint32_t GetItemState(int row, uint32_t mask) const;
+  // How many rows have every bit of `state`.
+  int CountItemsInState(uint32_t state) const;
   bool SetItemParam(int row, LParam param) const;
   LParam GetItemParam(int row) const;
   bool SetCheckState(int row, bool checked) const;

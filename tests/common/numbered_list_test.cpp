@@ -596,6 +596,24 @@ TEST(NumberedListTest, AddItemsAddsManyRowsInOrder) {
   EXPECT_EQ(f.list.GetItemText(3000), u"row 999");
 }
 
+// The ticked count is of the tick alone: a selected or focused row is not
+// ticked for it, and a row ticked twice counts once.
+TEST(NumberedListTest, CheckedCountCountsTheTickedRows) {
+  Fixture<common::CheckList> f;
+  ASSERT_TRUE(f.list.Create(f.window, kListRect, common::kShowCheck | common::kShowText));
+  EXPECT_EQ(f.list.CheckedCount(), 0);
+  f.AddRows(6);
+  f.list.SelectRow(2);
+  EXPECT_EQ(f.list.CheckedCount(), 0);
+  for (int row : {0, 2, 5, 5}) f.list.SetChecked(row, true);
+  EXPECT_EQ(f.list.CheckedCount(), 3);
+  f.list.SetChecked(0, false);
+  f.list.SetChecked(3, false);
+  EXPECT_EQ(f.list.CheckedCount(), 2);
+  f.list.list().DeleteItem(2);
+  EXPECT_EQ(f.list.CheckedCount(), 1);
+}
+
 TEST(NumberedListTest, SortByTextIsCaseSensitiveAndCarriesTheRows) {
   Fixture<common::ThemeList> f;
   ASSERT_TRUE(f.list.Create(f.window, kListRect, common::kShowIcon | common::kShowText));
