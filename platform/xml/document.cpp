@@ -2,7 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 
 #include "platform/os/file.h"
@@ -17,7 +21,7 @@ struct Document::Impl {
   // Created and cloned nodes wait here until appended (as copies) to the tree.
   pugi::xml_document detached;
   // The parsed text: pugixml parses in place and points into it.
-  std::string buffer;
+  std::unique_ptr<char[]> text;
 };
 
 namespace {
@@ -32,7 +36,7 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
-ParseResult Failure(ParseStatus status, std::string description, const std::string& text = {},
+ParseResult Failure(ParseStatus status, std::string description, std::string_view text = {},
                     int64_t offset = -1) {
   ParseResult result;
   result.status = status;
@@ -95,26 +99,129 @@ std::string DeclaredEncoding(std::string_view bytes) {
   return name;
 }
 
-// The deepest nesting below the document node, walked without recursion;
-// stops counting once past the limit.
-bool DeeperThan(pugi::xml_node document, int limit) {
-  pugi::xml_node node = document.first_child();
-  int depth = 1;
-  while (node) {
-    if (depth > limit) return true;
-    if (pugi::xml_node child = node.first_child()) {
-      node = child;
-      ++depth;
-      continue;
-    }
-    while (node && !node.next_sibling()) {
-      node = node.parent();
-      --depth;
-      if (node == document) return false;
-    }
-    if (node) node = node.next_sibling();
+// Whether any node lies more than `limit` levels below the document node.
+// pugixml's own traversal walks without recursion and stops at the first
+// node found too deep.
+class DepthCheck : public pugi::xml_tree_walker {
+ public:
+  explicit DepthCheck(int limit) : limit_(limit) {}
+  bool for_each(pugi::xml_node&) override {
+    // depth() counts the document's children as 0.
+    if (depth() < limit_) return true;
+    tooDeep_ = true;
+    return false;
   }
-  return false;
+  bool TooDeep() const { return tooDeep_; }
+
+ private:
+  int limit_;
+  bool tooDeep_ = false;
+};
+
+bool DeeperThan(pugi::xml_document& document, int limit) {
+  DepthCheck check(limit);
+  document.traverse(check);
+  return check.TooDeep();
+}
+
+constexpr size_t kNoBound = SIZE_MAX;
+
+// Just past the first `terminator` at or after `from`; null when none.
+const char* SkipPast(const char* from, const char* end, std::string_view terminator) {
+  const std::string_view rest(from, static_cast<size_t>(end - from));
+  const size_t at = rest.find(terminator);
+  return at == std::string_view::npos ? nullptr : from + at + terminator.size();
+}
+
+// The '>' that ends the tag opened at `from`: the first one outside quoted
+// values. Null when the tag does not end.
+const char* TagEnd(const char* from, const char* end) {
+  const auto* close =
+      static_cast<const char*>(std::memchr(from, '>', static_cast<size_t>(end - from)));
+  if (!close) return nullptr;
+  // When the values before it are quoted with one kind of mark only, in
+  // pairs, the '>' is outside them (a value cannot hold its own mark). The
+  // marks are looked at sixteen bytes at a time: only whether there are any
+  // of a kind, and whether their number is even (the parity of a sum is that
+  // of the exclusive or of its parts).
+  unsigned anyDouble = 0, anySingle = 0, oddDoubles = 0, oddSingles = 0;
+  const char* p = from;
+#if defined(__SSE2__)
+  const __m128i doubleMark = _mm_set1_epi8('"');
+  const __m128i singleMark = _mm_set1_epi8('\'');
+  for (; close - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto doubles =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, doubleMark)));
+    const auto singles =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, singleMark)));
+    anyDouble |= doubles;
+    oddDoubles ^= doubles;
+    anySingle |= singles;
+    oddSingles ^= singles;
+  }
+#endif
+  for (; p < close; ++p) {
+    const unsigned isDouble = *p == '"';
+    const unsigned isSingle = *p == '\'';
+    anyDouble |= isDouble;
+    oddDoubles ^= isDouble;
+    anySingle |= isSingle;
+    oddSingles ^= isSingle;
+  }
+  if ((!anySingle && !__builtin_parity(oddDoubles)) ||
+      (!anyDouble && !__builtin_parity(oddSingles)))
+    return close;
+  // Otherwise walked value by value.
+  for (p = from; p < end; ++p) {
+    if (*p == '"' || *p == '\'') {
+      p = static_cast<const char*>(std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
+      if (!p) return nullptr;
+    } else if (*p == '>') {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+// How deep the nodes of a document can nest at most, read from its text
+// before it is parsed: a bound well inside the limit spares a walk over the
+// whole tree. For text the parser accepts it is never less than the truth.
+// Each start tag opens a level and each end tag or "/>" closes one;
+// comments, CDATA and instructions are skipped where the parser ends them,
+// and any element may hold one more level of text (the parser, too, ends the
+// declaration at its first "?>", quotes or not). A document type, or a
+// construct that does not end, gives no bound.
+size_t NestingBound(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  size_t depth = 0;
+  size_t deepest = 0;
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+    if (!p) break;
+    const std::string_view tag(p, static_cast<size_t>(end - p));
+    if (tag.starts_with("</")) {
+      if (depth > 0) --depth;
+      p = SkipPast(p + 2, end, ">");
+    } else if (tag.starts_with("<!--")) {
+      p = SkipPast(p + 4, end, "-->");
+    } else if (tag.starts_with("<![CDATA[")) {
+      p = SkipPast(p + 9, end, "]]>");
+    } else if (tag.starts_with("<!")) {
+      return kNoBound;
+    } else if (tag.starts_with("<?")) {
+      p = SkipPast(p + 2, end, "?>");
+    } else {
+      deepest = std::max(deepest, depth + 1);
+      const char* close = TagEnd(p + 1, end);
+      if (!close) return kNoBound;
+      if (close[-1] != '/') ++depth;
+      p = close + 1;
+    }
+    if (!p) return kNoBound;
+  }
+  return deepest + 1;
 }
 
 }  // namespace
@@ -126,7 +233,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 ParseResult Document::Parse(std::u16string_view text) {
   try {
-    return ParseOwned(os::ToUtf8(text));
+    return ParseCopy(os::ToUtf8(text));
   } catch (const std::bad_alloc&) {
     return Failure(ParseStatus::kOutOfMemory, "out of memory");
   }
@@ -134,40 +241,48 @@ ParseResult Document::Parse(std::u16string_view text) {
 
 ParseResult Document::ParseUtf8(std::string_view text) {
   try {
-    return ParseOwned(std::string(text));
+    return ParseCopy(text);
   } catch (const std::bad_alloc&) {
     return Failure(ParseStatus::kOutOfMemory, "out of memory");
   }
 }
 
-ParseResult Document::ParseOwned(std::string text) {
+ParseResult Document::ParseCopy(std::string_view text) {
+  // Left uninitialised: every byte is written at once.
+  std::unique_ptr<char[]> owned(new char[text.size() + 1]);
+  std::memcpy(owned.get(), text.data(), text.size());
+  return ParseOwned(std::move(owned), text.size());
+}
+
+ParseResult Document::ParseOwned(std::unique_ptr<char[]> owned, size_t size) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   impl_->tree.reset();
   impl_->detached.reset();
-  impl_->buffer = std::move(text);
-  std::string& buffer = impl_->buffer;
-  if (const void* nul = std::memchr(buffer.data(), 0, buffer.size())) {
-    int64_t offset = static_cast<const char*>(nul) - buffer.data();
-    ParseResult result = Failure(ParseStatus::kNulCharacter, "NUL character", buffer, offset);
-    buffer.clear();
+  impl_->text = std::move(owned);
+  const std::string_view text(impl_->text.get(), size);
+  if (const void* nul = std::memchr(text.data(), 0, text.size())) {
+    int64_t offset = static_cast<const char*>(nul) - text.data();
+    ParseResult result = Failure(ParseStatus::kNulCharacter, "NUL character", text, offset);
+    impl_->text.reset();
     return result;
   }
-  pugi::xml_parse_result parsed = impl_->tree.load_buffer_inplace(
-      buffer.data(), buffer.size(), kParseOptions, pugi::encoding_utf8);
+  // Read before the parser changes the text in place.
+  const size_t bound = NestingBound(text);
+  pugi::xml_parse_result parsed =
+      impl_->tree.load_buffer_inplace(impl_->text.get(), size, kParseOptions, pugi::encoding_utf8);
   ParseResult result;
   if (parsed.status == pugi::status_no_document_element) {
-    result = Failure(ParseStatus::kNoDocumentElement, parsed.description(), buffer, parsed.offset);
+    result = Failure(ParseStatus::kNoDocumentElement, parsed.description(), text, parsed.offset);
   } else if (parsed.status == pugi::status_out_of_memory) {
     result = Failure(ParseStatus::kOutOfMemory, parsed.description());
   } else if (!parsed) {
-    result = Failure(ParseStatus::kNotWellFormed, parsed.description(), buffer, parsed.offset);
-  } else if (DeeperThan(impl_->tree, kMaxDepth)) {
+    result = Failure(ParseStatus::kNotWellFormed, parsed.description(), text, parsed.offset);
+  } else if (bound > static_cast<size_t>(kMaxDepth) && DeeperThan(impl_->tree, kMaxDepth)) {
     result = Failure(ParseStatus::kTooDeep, "nested too deeply");
   }
   if (!result.ok()) {
     impl_->tree.reset();
-    buffer.clear();
-    buffer.shrink_to_fit();
+    impl_->text.reset();
   }
   return result;
 }
@@ -209,16 +324,21 @@ std::u16string DecodeDocumentBytes(std::string_view bytes) {
 
 ParseResult Document::ParseBytes(std::string bytes) {
   try {
-    switch (EncodingOf(bytes)) {
-      case Encoding::kUtf8:
-        return ParseOwned(std::move(bytes));
-      case Encoding::kUtf8WithMark:
-        return ParseOwned(std::move(bytes.erase(0, 3)));
-      default:
-        return ParseOwned(os::ToUtf8(DecodeDocumentBytes(bytes)));
-    }
+    return ParseRead(bytes);
   } catch (const std::bad_alloc&) {
     return Failure(ParseStatus::kOutOfMemory, "out of memory");
+  }
+}
+
+ParseResult Document::ParseRead(std::string_view bytes, std::unique_ptr<char[]> owned) {
+  switch (EncodingOf(bytes)) {
+    case Encoding::kUtf8:
+      if (owned) return ParseOwned(std::move(owned), bytes.size());
+      return ParseCopy(bytes);
+    case Encoding::kUtf8WithMark:
+      return ParseCopy(bytes.substr(3));
+    default:
+      return ParseCopy(os::ToUtf8(DecodeDocumentBytes(bytes)));
   }
 }
 
@@ -226,26 +346,42 @@ ParseResult Document::Load(std::u16string_view phonePath) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   impl_->tree.reset();
   impl_->detached.reset();
-  impl_->buffer.clear();
+  impl_->text.reset();
   os::RemoveStaleSaveTemporaries(phonePath);
   os::File file = os::File::OpenForRead(phonePath);
   if (!file.IsOpen()) return Failure(ParseStatus::kFileNotFound, "cannot open the file");
-  std::string bytes;
   try {
-    int64_t size = file.Size();
-    if (size > 0) bytes.reserve(static_cast<size_t>(size));
-    char block[65536];
+    // Read straight into the buffer the parser works in, at the size the
+    // file has; what a file that grew meanwhile has more comes after.
+    const int64_t size = file.Size();
+    size_t capacity = size > 0 ? static_cast<size_t>(size) : 0;
+    std::unique_ptr<char[]> bytes(new char[capacity + 1]);
+    size_t filled = 0;
     for (;;) {
-      int64_t got = file.Read(block, sizeof block);
+      if (filled == capacity) {
+        char probe[65536];
+        int64_t got = file.Read(probe, sizeof probe);
+        if (got < 0) return Failure(ParseStatus::kFileNotFound, "cannot read the file");
+        if (got == 0) break;
+        capacity = (filled + static_cast<size_t>(got)) * 2;
+        std::unique_ptr<char[]> larger(new char[capacity + 1]);
+        std::memcpy(larger.get(), bytes.get(), filled);
+        std::memcpy(larger.get() + filled, probe, static_cast<size_t>(got));
+        bytes = std::move(larger);
+        filled += static_cast<size_t>(got);
+        continue;
+      }
+      int64_t got = file.Read(bytes.get() + filled, capacity - filled);
       if (got < 0) return Failure(ParseStatus::kFileNotFound, "cannot read the file");
       if (got == 0) break;
-      bytes.append(block, static_cast<size_t>(got));
+      filled += static_cast<size_t>(got);
     }
+    file.Close();
+    const std::string_view read(bytes.get(), filled);
+    return ParseRead(read, std::move(bytes));
   } catch (const std::bad_alloc&) {
     return Failure(ParseStatus::kOutOfMemory, "out of memory");
   }
-  file.Close();
-  return ParseBytes(std::move(bytes));
 }
 
 bool Document::Save(std::u16string_view phonePath) const {

@@ -86,7 +86,12 @@ class Document {
   Node Clone(Node node);
 
  private:
-  ParseResult ParseOwned(std::string text);
+  // The text in a buffer of the document's own, which the parser changes.
+  ParseResult ParseOwned(std::unique_ptr<char[]> text, size_t size);
+  ParseResult ParseCopy(std::string_view text);
+  // Bytes in any accepted encoding; `owned`, when given, holds them and is
+  // parsed in place if they need no decoding.
+  ParseResult ParseRead(std::string_view bytes, std::unique_ptr<char[]> owned = nullptr);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -16,8 +16,24 @@ pugi::xml_node Pugi(pugi::xml_node_struct* node) {
   return pugi::xml_node(node);
 }
 
+// The DOM's UTF-8 as UTF-16 in `out`. Names and values are nearly always
+// ASCII: those are widened in one pass, the rest is decoded in full.
+void WideInto(const char* text, std::u16string& out) {
+  const std::string_view utf8(text ? text : "");
+  out.resize(utf8.size());
+  unsigned char seen = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    seen |= byte;
+    out[i] = byte;
+  }
+  if (seen >= 0x80) out = os::FromUtf8(utf8);
+}
+
 std::u16string Wide(const char* text) {
-  return os::FromUtf8(text ? text : "");
+  std::u16string wide;
+  if (text && *text) WideInto(text, wide);
+  return wide;
 }
 
 // Programs ask the same few expressions again and again (one per attribute
@@ -72,6 +88,18 @@ std::u16string Attribute::Value() const {
   return Wide(pugi::xml_attribute(attribute_).value());
 }
 
+void Attribute::ValueInto(std::u16string& out) const {
+  WideInto(pugi::xml_attribute(attribute_).value(), out);
+}
+
+std::string_view Attribute::Utf8Name() const {
+  return pugi::xml_attribute(attribute_).name();
+}
+
+std::string_view Attribute::Utf8Value() const {
+  return pugi::xml_attribute(attribute_).value();
+}
+
 bool Attribute::SetValue(std::u16string_view value) {
   if (!attribute_) return false;
   return pugi::xml_attribute(attribute_).set_value(os::ToUtf8(value).c_str());
@@ -102,21 +130,29 @@ NodeType Node::Type() const {
 }
 
 std::u16string Node::Name() const {
+  return Wide(Utf8Name().data());
+}
+
+std::string_view Node::Utf8Name() const {
+  // Elements, instructions and the declaration have names of their own;
+  // only nodes without one are named by kind.
+  const char* own = Pugi(node_).name();
+  if (*own) return own;
   switch (Type()) {
     case NodeType::kNone:
       return {};
     case NodeType::kDocument:
-      return u"#document";
+      return "#document";
     case NodeType::kText:
-      return u"#text";
+      return "#text";
     case NodeType::kCData:
-      return u"#cdata-section";
+      return "#cdata-section";
     case NodeType::kComment:
-      return u"#comment";
+      return "#comment";
     case NodeType::kDocumentType:
-      return u"#doctype";
+      return "#doctype";
     default:
-      return Wide(Pugi(node_).name());
+      return own;
   }
 }
 
@@ -134,18 +170,41 @@ Node Node::Parent() const {
 }
 
 NodeList Node::Children() const {
+  // Gathered on the stack first, so the list is allocated once, at its size.
+  constexpr size_t kGathered = 32;
+  pugi::xml_node_struct* gathered[kGathered];
+  size_t count = 0;
   NodeList children;
-  for (pugi::xml_node child = Pugi(node_).first_child(); child; child = child.next_sibling())
+  for (pugi::xml_node child = Pugi(node_).first_child(); child; child = child.next_sibling()) {
+    if (count < kGathered) {
+      gathered[count++] = child.internal_object();
+      continue;
+    }
+    if (count++ == kGathered) {
+      children.reserve(kGathered * 2);
+      for (pugi::xml_node_struct* early : gathered) children.emplace_back(early);
+    }
     children.emplace_back(child.internal_object());
+  }
+  if (count <= kGathered) {
+    children.reserve(count);
+    for (size_t i = 0; i < count; ++i) children.emplace_back(gathered[i]);
+  }
   return children;
 }
 
 Node Node::FirstText() const {
-  for (pugi::xml_node child = Pugi(node_).first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-      return Node(child.internal_object());
-  }
-  return Node();
+  // Only elements and the document have children to look through.
+  const pugi::xml_node node = Pugi(node_);
+  const pugi::xml_node_type type = node.type();
+  if (type != pugi::node_element && type != pugi::node_document) return Node();
+  return Node(node.text().data().internal_object());
+}
+
+std::u16string Node::FirstTextValue() const {
+  // The parser gives every text node a value, so the first with one is the
+  // first text child.
+  return Wide(Pugi(node_).child_value());
 }
 
 Node Node::FindChild(std::u16string_view element, std::u16string_view attribute,
@@ -164,8 +223,11 @@ Node Node::FindChildUtf8(const char* element, const char* attribute, const char*
 }
 
 Attribute Node::FindAttributeUtf8(const char* name) const {
-  if (!HasAttributes()) return Attribute();
-  return Attribute(Pugi(node_).attribute(name).internal_object());
+  // The declaration holds attributes too; they are not exposed. Asked only
+  // of what was found, since most look-ups are on elements.
+  pugi::xml_attribute found = Pugi(node_).attribute(name);
+  if (!found || !HasAttributes()) return Attribute();
+  return Attribute(found.internal_object());
 }
 
 Attribute Node::FindAttribute(std::u16string_view name) const {

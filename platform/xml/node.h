@@ -40,6 +40,11 @@ class Attribute {
   bool IsValid() const { return attribute_ != nullptr; }
   std::u16string Name() const;
   std::u16string Value() const;
+  // The value written into `out`, reusing its buffer.
+  void ValueInto(std::u16string& out) const;
+  // The same as the DOM keeps them, without a conversion.
+  std::string_view Utf8Name() const;
+  std::string_view Utf8Value() const;
   // False for the empty handle.
   bool SetValue(std::u16string_view value);
 
@@ -63,6 +68,8 @@ class Node {
   // Element and processing-instruction names are their own; other nodes are
   // named by kind: "#document", "#text", "#cdata-section", "#comment".
   std::u16string Name() const;
+  // The same in UTF-8, as the DOM keeps it: valid until the node changes.
+  std::string_view Utf8Name() const;
   // Text, CDATA, comment and processing-instruction content; empty for
   // elements and the document.
   std::u16string Value() const;
@@ -72,6 +79,8 @@ class Node {
   // Every child in document order, and the first text (or CDATA) child.
   NodeList Children() const;
   Node FirstText() const;
+  // FirstText().Value() in one step.
+  std::u16string FirstTextValue() const;
   // The first child element called `element` whose attribute `attribute`
   // equals `value`.
   Node FindChild(std::u16string_view element, std::u16string_view attribute,

@@ -56,6 +56,49 @@ TEST(XmlDocumentParse, StatusOfEachKindOfInput) {
   }
 }
 
+// `depth` elements opened by `open` and closed by "</a>", with `first`
+// inside the outermost one and `prolog` before them all.
+std::string Chain(int depth, std::string_view prolog, std::string_view open,
+                  std::string_view first) {
+  std::string text(prolog);
+  for (int i = 0; i < depth; ++i) {
+    text += open;
+    if (i == 0) text += first;
+  }
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
+TEST(XmlDocumentParse, DepthLimitHoldsWhateverTheMarkupHolds) {
+  struct Case {
+    const char* label;
+    const char* prolog;
+    const char* open;
+    const char* first;
+  };
+  // Each hides end tags, or a self-closing look, where they close nothing.
+  const Case cases[] = {
+      {"plain", "", "<a>", ""},
+      {"end tags in double-quoted values", "", "<a v=\"/></a></a>\">", ""},
+      {"end tags in single-quoted values", "", "<a v='/></a></a>'>", ""},
+      {"both kinds of quotes", "", "<a v=\"'/>\" w='\"</a>'>", ""},
+      {"end tags in a comment", "", "<a>", "<!--</a></a></a>-->"},
+      {"end tags in CDATA", "", "<a>", "<![CDATA[</a></a></a>]]>"},
+      {"end tags in an instruction", "", "<a>", "<?pi </a></a></a>?>"},
+      {"a declaration", "<?xml version=\"1.0\"?>", "<a>", ""},
+      {"a document type", "<!DOCTYPE a>", "<a>", ""},
+  };
+  for (const Case& c : cases) {
+    for (int depth : {xml::kMaxDepth, xml::kMaxDepth + 1}) {
+      Document document;
+      const ParseStatus expected =
+          depth <= xml::kMaxDepth ? ParseStatus::kOk : ParseStatus::kTooDeep;
+      EXPECT_EQ(document.ParseUtf8(Chain(depth, c.prolog, c.open, c.first)).status, expected)
+          << c.label << " at depth " << depth;
+    }
+  }
+}
+
 TEST(XmlDocumentParse, FailureSaysWhere) {
   Document document;
   xml::ParseResult result = document.ParseUtf8("<a>\n  <b>\n</a>");
