@@ -37,8 +37,8 @@ XmlDocument::~XmlDocument() {
 
 xml::Document& XmlDocument::FreshDom() {
   rootCache_.reset();
-  if (!document_ || document_.use_count() > 1) document_ = std::make_shared<xml::Document>();
-  return *document_;
+  if (!document_ || document_.use_count() > 1) document_ = std::make_shared<XmlDom>();
+  return document_->Document();
 }
 
 bool XmlDocument::Load(std::u16string_view path) {
@@ -67,19 +67,19 @@ bool XmlDocument::LoadText(std::u16string_view text) {
 
 bool XmlDocument::Save(std::u16string_view path) {
   if (!document_) return false;
-  return document_->Save(path.empty() ? std::u16string_view(path_) : path);
+  return document_->Document().Save(path.empty() ? std::u16string_view(path_) : path);
 }
 
 XmlNode* XmlDocument::Root() {
   if (!rootCache_) {
-    if (!document_) document_ = std::make_shared<xml::Document>();
-    rootCache_ = std::make_unique<XmlNode>(this, document_, document_->Root());
+    if (!document_) document_ = std::make_shared<XmlDom>();
+    rootCache_ = std::make_unique<XmlNode>(this, document_, document_->Document().Root());
   }
   return rootCache_.get();
 }
 
 std::u16string XmlDocument::GetXml() const {
-  return document_ ? document_->Xml() : u"";
+  return document_ ? document_->Document().Xml() : u"";
 }
 
 }  // namespace common

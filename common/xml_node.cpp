@@ -4,55 +4,82 @@
 
 namespace common {
 
-XmlAttribute::XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute attribute)
+namespace {
+
+// A looked-up name in UTF-8 for the DOM, without a copy on the heap for the
+// short ASCII names that files use.
+class Utf8Name {
+ public:
+  explicit Utf8Name(std::u16string_view name) {
+    if (name.size() < sizeof(buffer_)) {
+      char16_t seen = 0;
+      for (size_t i = 0; i < name.size(); ++i) {
+        seen |= name[i];
+        buffer_[i] = static_cast<char>(name[i]);
+      }
+      buffer_[name.size()] = '\0';
+      text_ = buffer_;
+      if (seen < 0x80) return;
+    }
+    heap_ = os::ToUtf8(name);
+    text_ = heap_.c_str();
+  }
+  Utf8Name(const Utf8Name&) = delete;
+  Utf8Name& operator=(const Utf8Name&) = delete;
+
+  const char* c_str() const { return text_; }
+
+ private:
+  char buffer_[64];
+  std::string heap_;
+  const char* text_ = nullptr;
+};
+
+}  // namespace
+
+XmlAttribute::XmlAttribute(std::shared_ptr<XmlDom> dom, xml::Attribute attribute)
     : dom_(std::move(dom)), node_(attribute) {
   if (!node_.IsValid()) return;
-  name_ = node_.Name();
-  value_ = node_.Value();
+  if (dom_)
+    value_.emplace(std::move(dom_->Spare()));
+  else
+    value_.emplace();
+  node_.ValueInto(*value_);
 }
 
-XmlAttribute::XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute attribute,
-                           std::u16string_view name)
-    : dom_(std::move(dom)), node_(attribute) {
-  if (!node_.IsValid()) return;
-  name_ = std::u16string(name);
-  value_ = node_.Value();
+XmlAttribute::~XmlAttribute() {
+  if (dom_ && value_) dom_->KeepSpare(*value_);
 }
 
-XmlAttribute::~XmlAttribute() = default;
+const std::u16string& XmlAttribute::GetName() const {
+  static const std::u16string kNone;
+  return dom_ && node_.IsValid() ? dom_->Name(node_.Utf8Name()) : kNone;
+}
 
 void XmlAttribute::SetValue(std::u16string_view text) {
   value_ = std::u16string(text);
   node_.SetValue(text);
 }
 
-XmlNode::XmlNode(XmlDocument* owner, std::shared_ptr<xml::Document> dom, xml::Node node)
-    : owner_(owner), dom_(std::move(dom)), node_(node) {
-  if (node_.HasAttributes()) attributes_ = node_;
-}
+XmlNode::XmlNode(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::Node node)
+    : owner_(owner), dom_(std::move(dom)), node_(node) {}
 
 XmlNode::XmlNode(const XmlNode& other)
-    : owner_(other.owner_), dom_(other.dom_), node_(other.node_), attributes_(other.attributes_) {}
+    : owner_(other.owner_), dom_(other.dom_), node_(other.node_) {}
 
 XmlNode& XmlNode::operator=(const XmlNode& other) {
   if (this == &other) return *this;
   owner_ = other.owner_;
   dom_ = other.dom_;
   node_ = other.node_;
-  attributes_ = other.attributes_;
   childrenCache_.reset();
   return *this;
 }
 
 XmlNode::XmlNode(XmlNode&& other) noexcept
-    : owner_(other.owner_),
-      dom_(std::move(other.dom_)),
-      node_(other.node_),
-      attributes_(other.attributes_),
-      childrenCache_(std::move(other.childrenCache_)) {
+    : owner_(other.owner_), dom_(std::move(other.dom_)), node_(other.node_) {
   other.owner_ = nullptr;
   other.node_ = xml::Node();
-  other.attributes_ = xml::Node();
 }
 
 XmlNode& XmlNode::operator=(XmlNode&& other) noexcept {
@@ -60,11 +87,9 @@ XmlNode& XmlNode::operator=(XmlNode&& other) noexcept {
   owner_ = other.owner_;
   dom_ = std::move(other.dom_);
   node_ = other.node_;
-  attributes_ = other.attributes_;
-  childrenCache_ = std::move(other.childrenCache_);
+  childrenCache_.reset();
   other.owner_ = nullptr;
   other.node_ = xml::Node();
-  other.attributes_ = xml::Node();
   return *this;
 }
 
@@ -87,10 +112,12 @@ XmlNode XmlNode::SelectWithAttribute(std::u16string_view element,
 
 XmlNodeList* XmlNode::Children() {
   if (!childrenCache_) {
-    childrenCache_ = std::make_unique<XmlNodeList>();
-    RefreshChildren();
+    if (IsValid())
+      childrenCache_.emplace(owner_, dom_, node_.Children());
+    else
+      childrenCache_.emplace();
   }
-  return childrenCache_.get();
+  return &*childrenCache_;
 }
 
 void XmlNode::RefreshChildren() {
@@ -107,29 +134,27 @@ XmlAttribute XmlNode::Attribute(std::u16string_view name) const {
   // on: walked as a loop, so a deep chain costs no stack. The name is
   // converted for the DOM once, for both of its look-ups.
   xml::Node node = node_;
-  std::string key = os::ToUtf8(name);
-  std::u16string_view wanted = name;
+  const Utf8Name key(name);
+  const char* wanted = key.c_str();
   for (;;) {
-    if (node.HasAttributes()) {
-      xml::Attribute found = node.FindAttributeUtf8(key.c_str());
-      if (found.IsValid()) return XmlAttribute(dom_, found, wanted);
-    }
-    xml::Node property = node.FindChildUtf8("Property", "Name", key.c_str());
+    xml::Attribute found = node.FindAttributeUtf8(wanted);
+    if (found.IsValid()) return XmlAttribute(dom_, found);
+    xml::Node property = node.FindChildUtf8("Property", "Name", wanted);
     if (!property.IsValid()) return XmlAttribute();
     node = property;
-    key = "Value";
-    wanted = u"Value";
+    wanted = "Value";
   }
 }
 
 XmlAttribute XmlNode::AddAttribute(std::u16string_view name) {
-  if (!IsValid() || !attributes_.IsValid()) return XmlAttribute();
-  return XmlAttribute(dom_, attributes_.ResetAttribute(name));
+  // Only elements take attributes: for other nodes the DOM gives nothing.
+  if (!IsValid()) return XmlAttribute();
+  return XmlAttribute(dom_, node_.ResetAttribute(name));
 }
 
 XmlNode XmlNode::CreateElement(std::u16string_view name) const {
   if (!owner_ || !dom_) return XmlNode();
-  return XmlNode(owner_, dom_, dom_->CreateElement(name));
+  return XmlNode(owner_, dom_, dom_->Document().CreateElement(name));
 }
 
 XmlNode XmlNode::AppendChild(const XmlNode& child) {
@@ -163,11 +188,12 @@ bool XmlNode::RemoveChild(const XmlNode& child) {
 
 XmlNode XmlNode::Clone() const {
   if (!IsValid()) return XmlNode();
-  return XmlNode(owner_, dom_, dom_->Clone(node_));
+  return XmlNode(owner_, dom_, dom_->Document().Clone(node_));
 }
 
-std::u16string XmlNode::GetName() const {
-  return IsValid() ? node_.Name() : std::u16string();
+const std::u16string& XmlNode::GetName() const {
+  static const std::u16string kNone;
+  return IsValid() ? dom_->Name(node_.Utf8Name()) : kNone;
 }
 
 std::u16string XmlNode::GetXml() const {
@@ -175,11 +201,10 @@ std::u16string XmlNode::GetXml() const {
 }
 
 std::u16string XmlNode::GetText() const {
-  return IsValid() ? node_.FirstText().Value() : std::u16string();
+  return IsValid() ? node_.FirstTextValue() : std::u16string();
 }
 
-XmlNodeList::XmlNodeList(XmlDocument* owner, std::shared_ptr<xml::Document> dom,
-                         xml::NodeList nodes)
+XmlNodeList::XmlNodeList(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::NodeList nodes)
     : list_(std::move(nodes)), owner_(owner), dom_(std::move(dom)) {}
 
 XmlNodeList::~XmlNodeList() = default;

@@ -13,29 +13,27 @@
 #include <string>
 #include <string_view>
 
-#include "platform/xml/document.h"
+#include "common/xml_dom.h"
 #include "platform/xml/node.h"
 
 namespace common {
 
 class XmlDocument;
-class XmlNodeList;
+class XmlNode;
 
 class XmlAttribute {
  public:
   // The empty attribute: no name, and GetValue gives no string.
   XmlAttribute() = default;
-  XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute attribute);
-  // An attribute found by `name`: the name is not read back from the DOM.
-  XmlAttribute(std::shared_ptr<xml::Document> dom, xml::Attribute attribute,
-               std::u16string_view name);
+  XmlAttribute(std::shared_ptr<XmlDom> dom, xml::Attribute attribute);
   XmlAttribute(const XmlAttribute&) = default;
   XmlAttribute& operator=(const XmlAttribute&) = default;
   XmlAttribute(XmlAttribute&&) noexcept = default;
   XmlAttribute& operator=(XmlAttribute&&) noexcept = default;
   virtual ~XmlAttribute();
 
-  const std::u16string& GetName() const { return name_; }
+  // Converted when first asked for, once per name and DOM.
+  const std::u16string& GetName() const;
   // The value taken when the handle was made, or the last SetValue.
   const std::optional<std::u16string>& GetValue() const { return value_; }
   // What every caller does with a missing value: the empty string.
@@ -47,17 +45,37 @@ class XmlAttribute {
   void SetValue(std::u16string_view text);
 
  private:
-  std::shared_ptr<xml::Document> dom_;
+  std::shared_ptr<XmlDom> dom_;
   xml::Attribute node_;
-  std::u16string name_;
   std::optional<std::u16string> value_;
+};
+
+class XmlNodeList {
+ public:
+  XmlNodeList() = default;
+  XmlNodeList(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::NodeList nodes);
+  XmlNodeList(const XmlNodeList&) = default;
+  XmlNodeList& operator=(const XmlNodeList&) = default;
+  XmlNodeList(XmlNodeList&&) noexcept = default;
+  XmlNodeList& operator=(XmlNodeList&&) noexcept = default;
+  virtual ~XmlNodeList();
+
+  int Count() const { return static_cast<int>(list_.size()); }
+  // An invalid handle for an index outside 0 .. Count() - 1.
+  XmlNode Item(int index) const;
+
+ private:
+  xml::NodeList list_;
+  XmlDocument* owner_ = nullptr;
+  std::shared_ptr<XmlDom> dom_;
 };
 
 class XmlNode {
  public:
   XmlNode() = default;
-  XmlNode(XmlDocument* owner, std::shared_ptr<xml::Document> dom, xml::Node node);
-  // A copy shares the owner and the node and starts without a children cache.
+  XmlNode(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::Node node);
+  // A copy shares the owner and the node and starts without a children
+  // cache; so does a handle moved to.
   XmlNode(const XmlNode& other);
   XmlNode& operator=(const XmlNode& other);
   XmlNode(XmlNode&& other) noexcept;
@@ -73,7 +91,8 @@ class XmlNode {
 
   // The node's children, fetched on the first call and owned by this node.
   // Appending or removing a child through this node brings the same list up
-  // to date. Never null.
+  // to date. Never null; valid as long as this handle (which keeps its list
+  // when moved from: a copy, or the handle moved to, fetches its own).
   XmlNodeList* Children();
 
   // The attribute `name`, or else the `Value` of the first child element
@@ -97,7 +116,8 @@ class XmlNode {
   bool RemoveChild(const XmlNode& child);
   XmlNode Clone() const;
 
-  std::u16string GetName() const;
+  // Kept by the document: valid as long as it is.
+  const std::u16string& GetName() const;
   std::u16string GetXml() const;
   // The first text child's content; empty when there is none.
   std::u16string GetText() const;
@@ -107,35 +127,13 @@ class XmlNode {
 
  protected:
   XmlDocument* owner_ = nullptr;
-  std::shared_ptr<xml::Document> dom_;
+  std::shared_ptr<XmlDom> dom_;
   xml::Node node_;
-  // The element whose attributes this handle reads; empty for other nodes.
-  xml::Node attributes_;
 
  private:
   void RefreshChildren();
 
-  std::unique_ptr<XmlNodeList> childrenCache_;
-};
-
-class XmlNodeList {
- public:
-  XmlNodeList() = default;
-  XmlNodeList(XmlDocument* owner, std::shared_ptr<xml::Document> dom, xml::NodeList nodes);
-  XmlNodeList(const XmlNodeList&) = default;
-  XmlNodeList& operator=(const XmlNodeList&) = default;
-  XmlNodeList(XmlNodeList&&) noexcept = default;
-  XmlNodeList& operator=(XmlNodeList&&) noexcept = default;
-  virtual ~XmlNodeList();
-
-  int Count() const { return static_cast<int>(list_.size()); }
-  // An invalid handle for an index outside 0 .. Count() - 1.
-  XmlNode Item(int index) const;
-
- private:
-  xml::NodeList list_;
-  XmlDocument* owner_ = nullptr;
-  std::shared_ptr<xml::Document> dom_;
+  std::optional<XmlNodeList> childrenCache_;
 };
 
 }  // namespace common
