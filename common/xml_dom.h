@@ -36,7 +36,8 @@ class XmlDom {
   void KeepSpare(std::u16string& text) {
     // Only a buffer on the heap is worth keeping, and not a long one.
     constexpr size_t kLongest = 1024;
-    if (text.capacity() > spare_.capacity() && text.capacity() <= kLongest) spare_.swap(text);
+    if (text.capacity() > spare_.capacity() && text.capacity() <= kLongest)
+      spare_ = std::move(text);
   }
 
  private:

@@ -65,19 +65,20 @@ XmlNode::XmlNode(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::Node node
     : owner_(owner), dom_(std::move(dom)), node_(node) {}
 
 XmlNode::XmlNode(const XmlNode& other)
-    : owner_(other.owner_), dom_(other.dom_), node_(other.node_) {}
+    : owner_(other.owner_), dom_(other.dom_), node_(other.node_), name_(other.name_) {}
 
 XmlNode& XmlNode::operator=(const XmlNode& other) {
   if (this == &other) return *this;
   owner_ = other.owner_;
   dom_ = other.dom_;
   node_ = other.node_;
+  name_ = other.name_;
   childrenCache_.reset();
   return *this;
 }
 
 XmlNode::XmlNode(XmlNode&& other) noexcept
-    : owner_(other.owner_), dom_(std::move(other.dom_)), node_(other.node_) {
+    : owner_(other.owner_), dom_(std::move(other.dom_)), node_(other.node_), name_(other.name_) {
   other.owner_ = nullptr;
   other.node_ = xml::Node();
 }
@@ -87,6 +88,7 @@ XmlNode& XmlNode::operator=(XmlNode&& other) noexcept {
   owner_ = other.owner_;
   dom_ = std::move(other.dom_);
   node_ = other.node_;
+  name_ = other.name_;
   childrenCache_.reset();
   other.owner_ = nullptr;
   other.node_ = xml::Node();
@@ -193,7 +195,9 @@ XmlNode XmlNode::Clone() const {
 
 const std::u16string& XmlNode::GetName() const {
   static const std::u16string kNone;
-  return IsValid() ? dom_->Name(node_.Utf8Name()) : kNone;
+  if (!IsValid()) return kNone;
+  if (!name_) name_ = &dom_->Name(node_.Utf8Name());
+  return *name_;
 }
 
 std::u16string XmlNode::GetXml() const {

@@ -133,6 +133,9 @@ class XmlNode {
  private:
   void RefreshChildren();
 
+  // The name once asked for: elements are never renamed.
+  mutable const std::u16string* name_ = nullptr;
+
   std::optional<XmlNodeList> childrenCache_;
 };
 

@@ -20,7 +20,11 @@ pugi::xml_node Pugi(pugi::xml_node_struct* node) {
 // ASCII: those are widened in one pass, the rest is decoded in full.
 void WideInto(const char* text, std::u16string& out) {
   const std::string_view utf8(text ? text : "");
-  out.resize(utf8.size());
+  // A reused buffer is cut down rather than emptied and filled again.
+  if (out.size() >= utf8.size())
+    out.erase(utf8.size());
+  else
+    out.resize(utf8.size());
   unsigned char seen = 0;
   for (size_t i = 0; i < utf8.size(); ++i) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
