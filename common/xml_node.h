@@ -5,7 +5,9 @@
 // is broken the handle still does no harm: it keeps the DOM it points into
 // alive, so it reads the content it was made on (also across a reload of
 // the document). What it cannot survive is the removal of its node: after
-// RemoveChild, handles on the removed node or inside it must not be used.
+// RemoveChild, handles on the removed node or inside it (the attributes of
+// removed elements included) must not be used. A document and its handles
+// are used by one thread at a time.
 #pragma once
 
 #include <memory>
