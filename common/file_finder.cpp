@@ -109,6 +109,7 @@ void FileFinder::Walk(std::u16string_view folder, std::span<const os::Wildcard> 
   os::FindFile listing(std::u16string(folder) + u"*", os::FindDetail::kKindOnly);
   std::vector<std::u16string> subfolders;
   std::u16string lowered;
+  std::vector<size_t> matching;
   os::FindData entry;
   while (listing.Next(entry)) {
     if (entry.attributes & os::kAttrDirectory) {
@@ -118,12 +119,16 @@ void FileFinder::Walk(std::u16string_view folder, std::span<const os::Wildcard> 
     }
     lowered.assign(entry.name);
     for (char16_t& c : lowered) c = os::ToLower(c);
+    matching.clear();
     for (size_t i = 0; i < masks.size(); ++i) {
-      if (!masks[i].MatchesLowered(lowered)) continue;
+      if (masks[i].MatchesLowered(lowered)) matching.push_back(i);
+    }
+    for (size_t i : matching) {
       FoundFile file;
       file.path.reserve(folder.size() + entry.name.size());
       file.path.append(folder).append(entry.name);
-      file.name = entry.name;
+      // The last finding of the entry takes its name.
+      file.name = i == matching.back() ? std::move(entry.name) : entry.name;
       if (stored) {
         // As a listing with attributes gives them: the kind's bits and the
         // stored ones, or "normal" when there are none.

@@ -684,11 +684,12 @@ bool ListViewControl::SortByText(int cell) {
   for (int d = kKeyBytes - 1; d >= 0; --d) {
     if (differ.Byte(d) != 0) digits.push_back(d);
   }
-  // The rows go straight to their places, the selection mark with its row.
-  std::vector<Row> sorted(n);
+  // Where each row goes: the rows are then moved there in place, cycle by
+  // cycle, the selection mark with its row.
+  std::vector<uint32_t> from(n);
   int mark = -1;
   auto place = [&](size_t at, size_t row) {
-    sorted[at] = rows_[row];
+    from[at] = static_cast<uint32_t>(row);
     if (static_cast<int>(row) == selectionMark_) mark = static_cast<int>(at);
   };
   switch ((digits.size() + 7) / 8) {
@@ -706,7 +707,20 @@ bool ListViewControl::SortByText(int cell) {
       OrderByText<4>(n, digits, textOf, place);
       break;
   }
-  rows_ = std::move(sorted);
+  constexpr uint32_t kPlaced = UINT32_MAX;
+  for (size_t start = 0; start < n; ++start) {
+    if (from[start] == kPlaced) continue;
+    const Row first = rows_[start];
+    size_t at = start;
+    while (from[at] != start) {
+      const size_t next = from[at];
+      rows_[at] = rows_[next];
+      from[at] = kPlaced;
+      at = next;
+    }
+    rows_[at] = first;
+    from[at] = kPlaced;
+  }
   selectionMark_ = mark;
   window_.Invalidate(false);
   return true;
