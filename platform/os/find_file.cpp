@@ -72,15 +72,13 @@ bool IsRootFolder(const std::string& host, const std::string& root) {
   return realpath(host.c_str(), buffer) && root == buffer;
 }
 
+// An entry with where its lower-case name lies in the listing's one buffer
+// of them.
 struct Listed {
-  std::u16string lowered;
+  size_t loweredAt = 0;
+  size_t loweredSize = 0;
   FindData data;
 };
-
-bool ListedLess(const Listed* a, const Listed* b) {
-  const int order = a->lowered.compare(b->lowered);
-  return order != 0 ? order < 0 : a->data.name < b->data.name;
-}
 
 }  // namespace
 
@@ -117,15 +115,21 @@ FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
   if (!dir) return;
   const int dirFd = dirfd(dir);
   const std::string root = PhoneRoot();
-  const bool atRoot = folder.size() == 1 || IsRootFolder(host, root);
+  // Asked only of a folder holding a ".phone": resolving a folder's path
+  // costs a look at every folder on it.
+  int atRoot = folder.size() == 1 ? 1 : -1;
   std::u16string name;
   std::u16string lowered;
+  std::u16string allLowered;
   std::vector<Listed> listed;
   while (dirent* entry = readdir(dir)) {
     if (!HostNameToPhoneName(entry->d_name, name)) continue;
     lowered.assign(name);
     for (char16_t& c : lowered) c = ToLower(c);
-    if (atRoot && lowered == u".phone") continue;
+    if (lowered == u".phone") {
+      if (atRoot < 0) atRoot = IsRootFolder(host, root) ? 1 : 0;
+      if (atRoot == 1) continue;
+    }
     // What a save cut short left behind is no file of the user's.
     if (IsSaveTemporaryName(name)) continue;
     if (!mask.MatchesLowered(lowered)) continue;
@@ -157,13 +161,19 @@ FindFile::FindFile(std::u16string_view pattern, FindDetail detail) {
       data.lastWrite = FileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
       data.size = type == DT_REG ? static_cast<uint64_t>(st.st_size) : 0;
     }
-    listed.push_back(Listed{lowered, std::move(data)});
+    listed.push_back(Listed{allLowered.size(), lowered.size(), std::move(data)});
+    allLowered.append(lowered);
   }
   closedir(dir);
   // Sorted by reference: the entries move once, into place.
   std::vector<Listed*> order(listed.size());
   for (size_t i = 0; i < listed.size(); ++i) order[i] = &listed[i];
-  std::sort(order.begin(), order.end(), ListedLess);
+  const std::u16string_view lowerNames = allLowered;
+  std::sort(order.begin(), order.end(), [lowerNames](const Listed* a, const Listed* b) {
+    const int byLower = lowerNames.substr(a->loweredAt, a->loweredSize)
+                            .compare(lowerNames.substr(b->loweredAt, b->loweredSize));
+    return byLower != 0 ? byLower < 0 : a->data.name < b->data.name;
+  });
   entries_.reserve(listed.size());
   for (Listed* entry : order) entries_.push_back(std::move(entry->data));
 
