@@ -17,7 +17,7 @@ struct HeadlessDisplay::State {
 HeadlessDisplay::HeadlessDisplay() : state_(std::make_unique<State>()) {}
 HeadlessDisplay::~HeadlessDisplay() = default;
 
-void HeadlessDisplay::Present(const gfx::Bitmap& screen) {
+void HeadlessDisplay::Present(const gfx::Bitmap& screen, const gfx::Rect&) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->screen = screen.Clone();
   ++state_->count;
@@ -75,9 +75,12 @@ void PresentScreenIfChanged() {
   std::lock_guard<std::mutex> lock(slot.mutex);
   const uint64_t version = ScreenVersion();
   if (version == slot.presented) return;
+  // A display just installed is shown the whole screen.
+  const bool whole = slot.presented == 0;
   slot.presented = version;
-  ComposeScreen(slot.screen);
-  slot.display->Present(slot.screen);
+  gfx::Rect changed;
+  ComposeScreen(slot.screen, changed, whole);
+  slot.display->Present(slot.screen, changed);
 }
 
 }  // namespace ui

@@ -24,8 +24,9 @@ struct ForeignWindow {
 class Display {
  public:
   virtual ~Display() = default;
-  // A new picture of the whole screen (176 x 220).
-  virtual void Present(const gfx::Bitmap& screen) = 0;
+  // A new picture of the whole screen (176 x 220); it differs from the one
+  // presented before only inside `changed`.
+  virtual void Present(const gfx::Bitmap& screen, const gfx::Rect& changed) = 0;
   // Windows of other processes; the headless display knows none.
   virtual ForeignWindow FindForeignWindow(std::optional<std::u16string_view> className,
                                           std::optional<std::u16string_view> title) = 0;
@@ -41,7 +42,7 @@ class HeadlessDisplay : public Display {
  public:
   HeadlessDisplay();
   ~HeadlessDisplay() override;
-  void Present(const gfx::Bitmap& screen) override;
+  void Present(const gfx::Bitmap& screen, const gfx::Rect& changed) override;
   ForeignWindow FindForeignWindow(std::optional<std::u16string_view>,
                                   std::optional<std::u16string_view>) override {
     return {};

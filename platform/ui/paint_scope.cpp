@@ -21,7 +21,10 @@ PaintScope::PaintScope(Window window) : window_(window) {
       erase = record->paintingErase || record->erase;
       record->painting = record->invalid = {};
       record->paintingErase = record->erase = false;
-      if (WindowRecord* top = system.Find(system.TopLevelOf(record->id))) surface_ = top->surface;
+      if (WindowRecord* top = system.Find(system.TopLevelOf(record->id))) {
+        surface_ = top->surface;
+        topOrigin_ = {top->rect.left, top->rect.top};
+      }
       offset = system.OffsetInTopLevel(record->id);
       if (system.IsVisibleLocked(record->id)) {
         bitmapRect_ =
@@ -54,7 +57,8 @@ PaintScope::~PaintScope() {
   std::lock_guard<std::mutex> lock(system.mutex);
   gfx::Canvas front(surface_->front);
   front.Copy(bitmapRect_, surface_->back, {bitmapRect_.left, bitmapRect_.top});
-  system.ScreenChanged();
+  // Only the painted part of the window changes on the screen.
+  system.ScreenChanged(bitmapRect_.Offset(topOrigin_.x, topOrigin_.y));
 }
 
 }  // namespace ui

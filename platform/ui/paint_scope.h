@@ -36,6 +36,8 @@ class PaintScope {
   std::optional<gfx::Canvas> canvas_;
   gfx::Rect rect_;
   gfx::Rect bitmapRect_;
+  // Where the top-level window's surface lies on the screen.
+  gfx::Point topOrigin_;
 };
 
 }  // namespace ui

@@ -37,22 +37,11 @@ void DrawWaitIndicator(gfx::Canvas& canvas) {
   }
 }
 
-}  // namespace
-
-gfx::Bitmap ComposeScreen() {
-  gfx::Bitmap screen(kScreenWidth, kScreenHeight, kDesktopColor);
-  ComposeScreen(screen);
-  return screen;
-}
-
-void ComposeScreen(gfx::Bitmap& screen) {
-  if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) {
-    screen = gfx::Bitmap(kScreenWidth, kScreenHeight);
-  }
+// Draws the screen over `screen` inside `area`, with the system's lock held.
+void DrawScreen(WindowSystem& system, gfx::Bitmap& screen, const gfx::Rect& area) {
   gfx::Canvas canvas(screen);
-  canvas.FillRect({0, 0, kScreenWidth, kScreenHeight}, kDesktopColor);
-  WindowSystem& system = WindowSystem::Get();
-  std::lock_guard<std::mutex> lock(system.mutex);
+  canvas.SetClip(area);
+  canvas.FillRect(kScreenRect, kDesktopColor);
   // The caption is the active window's, or that of the first owner with one
   // (a pop-up menu shows its dialog's caption).
   std::u16string caption;
@@ -80,6 +69,29 @@ void ComposeScreen(gfx::Bitmap& screen) {
   if (system.cursor == IDC_WAIT) DrawWaitIndicator(canvas);
 }
 
+}  // namespace
+
+gfx::Bitmap ComposeScreen() {
+  gfx::Bitmap screen(kScreenWidth, kScreenHeight, kDesktopColor);
+  WindowSystem& system = WindowSystem::Get();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  DrawScreen(system, screen, kScreenRect);
+  return screen;
+}
+
+void ComposeScreen(gfx::Bitmap& screen, gfx::Rect& changed, bool whole) {
+  if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) {
+    screen = gfx::Bitmap(kScreenWidth, kScreenHeight);
+    whole = true;
+  }
+  WindowSystem& system = WindowSystem::Get();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  changed = whole ? kScreenRect : system.screenDirty.Intersect(kScreenRect);
+  system.screenDirty = {};
+  // What did not change is left as it was.
+  DrawScreen(system, screen, changed);
+}
+
 uint64_t ScreenVersion() {
   WindowSystem& system = WindowSystem::Get();
   std::lock_guard<std::mutex> lock(system.mutex);
@@ -92,7 +104,8 @@ int SetCursor(int cursor) {
   const int previous = system.cursor;
   if (previous != cursor) {
     system.cursor = cursor;
-    system.ScreenChanged();
+    // The wait indicator and the caption beside it are in the title band.
+    system.ScreenChanged(kTitleBand);
   }
   return previous;
 }

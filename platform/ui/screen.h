@@ -45,9 +45,11 @@ const gfx::Font& SystemBoldFont();
 
 // The whole screen as it looks now.
 gfx::Bitmap ComposeScreen();
-// The same, drawn over `screen`, which is made 176 x 220 when it is not
-// (a caller composing again and again keeps one bitmap for it).
-void ComposeScreen(gfx::Bitmap& screen);
+// The same, drawn over `screen` (made 176 x 220 when it is not), which a
+// caller composing again and again keeps: only where the screen may have
+// changed since the last time (all of it with `whole`, or when the bitmap
+// was new) is drawn again, and that rectangle is left in `changed`.
+void ComposeScreen(gfx::Bitmap& screen, gfx::Rect& changed, bool whole);
 // Bumped whenever something the screen shows may have changed.
 uint64_t ScreenVersion();
 

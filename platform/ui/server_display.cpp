@@ -202,7 +202,8 @@ struct ServerDisplay::State {
   // turns).
   gfx::Bitmap sentScreen;
 
-  void SendScreen(const gfx::Bitmap& screen);
+  // `within`: where it may differ from the screen sent before.
+  void SendScreen(const gfx::Bitmap& screen, const gfx::Rect& within);
 
   void ReadLoop();
   void WatchIdle();
@@ -392,7 +393,7 @@ bool ServerDisplay::connected() const {
   return !state_->closed;
 }
 
-void ServerDisplay::Present(const gfx::Bitmap& screen) {
+void ServerDisplay::Present(const gfx::Bitmap& screen, const gfx::Rect& changed) {
   State& state = *state_;
   std::vector<protocol::WindowInfo> windows;
   for (Window w : TopLevelWindows()) {
@@ -423,15 +424,16 @@ void ServerDisplay::Present(const gfx::Bitmap& screen) {
     state.connection.Send(message.Finish());
   }
   if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) return;
-  state.SendScreen(screen);
+  state.SendScreen(screen, changed);
 }
 
-void ServerDisplay::State::SendScreen(const gfx::Bitmap& screen) {
+void ServerDisplay::State::SendScreen(const gfx::Bitmap& screen, const gfx::Rect& within) {
   // After the first whole screen only what changed goes, unless that is
   // most of it. A screen that changed nothing still goes, as no parts: the
   // server counts every screen a program presents.
-  const std::vector<gfx::Rect> changed =
-      sentScreen.IsEmpty() ? std::vector<gfx::Rect>() : protocol::ChangedParts(sentScreen, screen);
+  const std::vector<gfx::Rect> changed = sentScreen.IsEmpty()
+                                             ? std::vector<gfx::Rect>()
+                                             : protocol::ChangedParts(sentScreen, screen, within);
   int64_t area = 0;
   for (const gfx::Rect& r : changed) area += int64_t{r.Width()} * r.Height();
   const bool whole = sentScreen.IsEmpty() || area * 2 > int64_t{screen.width()} * screen.height();

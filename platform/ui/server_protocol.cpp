@@ -328,18 +328,18 @@ void PixelsToWire(const gfx::Color* in, uint8_t* out, size_t count) {
 }  // namespace
 
 std::vector<gfx::Rect> ChangedParts(const gfx::Bitmap& previous, const gfx::Bitmap& next,
-                                    size_t maxParts) {
+                                    const gfx::Rect& within, size_t maxParts) {
   std::vector<gfx::Rect> bands;
   if (previous.width() != next.width() || previous.height() != next.height() || maxParts == 0) {
     return bands;
   }
-  const int width = next.width();
-  const size_t rowBytes = static_cast<size_t>(width) * sizeof(gfx::Color);
-  for (int y = 0; y < next.height(); ++y) {
+  const gfx::Rect area = within.Intersect({0, 0, next.width(), next.height()});
+  const size_t rowBytes = static_cast<size_t>(area.Width()) * sizeof(gfx::Color);
+  for (int y = area.top; y < area.bottom; ++y) {
     const gfx::Color* before = previous.Row(y);
     const gfx::Color* after = next.Row(y);
-    if (std::memcmp(before, after, rowBytes) == 0) continue;
-    int left = 0, right = width;
+    if (std::memcmp(before + area.left, after + area.left, rowBytes) == 0) continue;
+    int left = area.left, right = area.right;
     while (before[left] == after[left]) ++left;
     while (before[right - 1] == after[right - 1]) --right;
     if (!bands.empty() && bands.back().bottom == y) {

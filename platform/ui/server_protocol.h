@@ -195,12 +195,12 @@ void WritePicture(Writer& writer, const gfx::Bitmap& picture);
 void BuildPictureMessage(Type type, const gfx::Bitmap& picture, std::vector<uint8_t>& out);
 
 // The rectangles in which `next` differs from `previous` (of the same
-// size), top to bottom, at most `maxParts` of them: the changed rows run
-// together in bands, each as wide as its changes, and the bands closest
-// to each other are joined while there are too many. None when nothing
-// changed.
+// size), looked for only `within` that part of them, top to bottom, at most
+// `maxParts` of them: the changed rows run together in bands, each as wide
+// as its changes, and the bands closest to each other are joined while
+// there are too many. None when nothing changed.
 std::vector<gfx::Rect> ChangedParts(const gfx::Bitmap& previous, const gfx::Bitmap& next,
-                                    size_t maxParts = kMaxScreenParts);
+                                    const gfx::Rect& within, size_t maxParts = kMaxScreenParts);
 // The parts of `picture` inside `rects` (each within it, at most
 // kMaxScreenParts), as kScreenParts carries them.
 void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,

@@ -25,6 +25,9 @@
 
 namespace ui::internal {
 
+// The screen's size, for the parts of it that change (as screen.h has it).
+inline constexpr gfx::Size kWholeScreen{176, 220};
+
 // Asks a window's own thread to destroy it (a window is destroyed where it
 // lives, so its procedure never runs on two threads at once).
 inline constexpr uint32_t kDestroyRequest = 0x7FFF0001;
@@ -139,8 +142,10 @@ class WindowSystem {
   uint32_t nextId = 1;
   uint32_t active = 0;
   uint32_t focus = 0;
-  // Bumped whenever what the screen shows may have changed.
+  // Bumped whenever what the screen shows may have changed; `screenDirty`
+  // is where it may have changed since the screen was last composed.
   uint64_t screenVersion = 1;
+  gfx::Rect screenDirty{0, 0, kWholeScreen.width, kWholeScreen.height};
   int cursor = IDC_ARROW;
   // Notified whenever a queue starts waiting or gets work (test driver).
   std::condition_variable_any stateChanged;
@@ -155,7 +160,12 @@ class WindowSystem {
   gfx::Rect VisibleInTopLevel(uint32_t id);
   bool IsVisibleLocked(uint32_t id);
   void InvalidateLocked(uint32_t id, const gfx::Rect& clientRect, bool erase);
-  void ScreenChanged() { ++screenVersion; }
+  void ScreenChanged() { ScreenChanged({0, 0, kWholeScreen.width, kWholeScreen.height}); }
+  // Only `screenRect` (screen pixels) may have changed.
+  void ScreenChanged(const gfx::Rect& screenRect) {
+    ++screenVersion;
+    screenDirty = screenDirty.Union(screenRect);
+  }
 
   // The calling thread's queue, made on first use.
   std::shared_ptr<ThreadQueue> CurrentQueue();

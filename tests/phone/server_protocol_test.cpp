@@ -110,14 +110,19 @@ TEST(ServerProtocol, ChangedPartsCarryWhatChangedAndRebuildTheScreen) {
   after.SetPixel(5, 3, gfx::Rgb(1, 2, 3));
   after.SetPixel(12, 4, gfx::Rgb(4, 5, 6));
   after.SetPixel(19, 20, gfx::Rgb(7, 8, 9));  // a second band, the last column
-  EXPECT_TRUE(pr::ChangedParts(before, before).empty());
-  const std::vector<gfx::Rect> parts = pr::ChangedParts(before, after);
+  const gfx::Rect all{0, 0, 20, 30};
+  EXPECT_TRUE(pr::ChangedParts(before, before, all).empty());
+  const std::vector<gfx::Rect> parts = pr::ChangedParts(before, after, all);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0], (gfx::Rect{3, 2, 13, 5}));
   EXPECT_EQ(parts[1], (gfx::Rect{19, 20, 20, 21}));
   // Too many bands: the two closest are joined.
   after.SetPixel(0, 7, gfx::Rgb(1, 1, 1));
-  const std::vector<gfx::Rect> joined = pr::ChangedParts(before, after, 2);
+  const std::vector<gfx::Rect> joined = pr::ChangedParts(before, after, all, 2);
+  // Looked for only where the screen may have changed.
+  const std::vector<gfx::Rect> within = pr::ChangedParts(before, after, {4, 0, 20, 10});
+  ASSERT_EQ(within.size(), 1u);
+  EXPECT_EQ(within[0], (gfx::Rect{5, 3, 13, 5}));
   ASSERT_EQ(joined.size(), 2u);
   EXPECT_EQ(joined[0], (gfx::Rect{0, 2, 13, 8}));
   EXPECT_EQ(joined[1], parts[1]);
@@ -129,7 +134,7 @@ TEST(ServerProtocol, ChangedPartsCarryWhatChangedAndRebuildTheScreen) {
   gfx::Bitmap rebuilt = before.Clone();
   ASSERT_TRUE(pr::ReadScreenParts(reader, rebuilt));
   EXPECT_TRUE(reader.Done());
-  EXPECT_TRUE(pr::ChangedParts(rebuilt, after).empty());
+  EXPECT_TRUE(pr::ChangedParts(rebuilt, after, all).empty());
 }
 
 TEST(ServerProtocol, ScreenPartsOutsideTheScreenOrWithoutOneAreRefused) {
