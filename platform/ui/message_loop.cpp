@@ -1,5 +1,12 @@
 #include "platform/ui/message_loop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
 #include "platform/os/clock.h"
 #include "platform/ui/display.h"
 #include "platform/ui/window_system.h"
@@ -52,12 +59,40 @@ int64_t NextTimerDue(const internal::ThreadQueue& queue) {
   return due;
 }
 
+// Waits in poll for the queue's wake-up or the display's input, until `due`
+// at the latest, and reads the input when it came first (the lock is let
+// go meanwhile). False when another thread was reading the input: what it
+// reads comes through the queue, so the next wait is the queue's own.
+bool WaitWithInput(Lock& lock, internal::ThreadQueue& queue, internal::IdleInput& input,
+                   int64_t due) {
+  if (queue.wakeFd < 0) queue.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (queue.wakeFd < 0) return false;
+  queue.polling = true;
+  lock.unlock();
+  int timeoutMs = -1;
+  if (due != os::kNoDeadline) {
+    timeoutMs = static_cast<int>(std::clamp<int64_t>(due - os::NowMs(), 0, INT_MAX));
+  }
+  pollfd fds[2] = {{queue.wakeFd, POLLIN, 0}, {input.InputFd(), POLLIN, 0}};
+  const int ready = ::poll(fds, 2, timeoutMs);
+  if (ready > 0 && (fds[0].revents & POLLIN)) {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(queue.wakeFd, &count, sizeof count);
+  }
+  bool read = true;
+  if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read = input.ReadInput();
+  lock.lock();
+  queue.polling = false;
+  return read;
+}
+
 }  // namespace
 
 bool GetMessage(Message& message) {
   WindowSystem& system = WindowSystem::Get();
   Lock lock(system.mutex);
   std::shared_ptr<internal::ThreadQueue> queue = system.CurrentQueue();
+  bool inputBusy = false;
   while (true) {
     if (Next(system, lock, *queue, message, true)) return message.id != WM_QUIT;
     // Nothing to do: show the screen as it is now, then sleep until a
@@ -71,10 +106,18 @@ bool GetMessage(Message& message) {
     const int64_t due = NextTimerDue(*queue);
     queue->waiting = true;
     system.stateChanged.notify_all();
-    if (due == os::kNoDeadline) {
-      queue->wake.wait(lock);
+    // On a phone the thread waits for the display's input as well, and
+    // reads it itself.
+    std::shared_ptr<internal::IdleInput> input = system.idleInput;
+    if (input && !inputBusy) {
+      inputBusy = !WaitWithInput(lock, *queue, *input, due);
     } else {
-      os::WaitUntil(lock, queue->wake, due);
+      inputBusy = false;
+      if (due == os::kNoDeadline) {
+        queue->wake.wait(lock);
+      } else {
+        os::WaitUntil(lock, queue->wake, due);
+      }
     }
     queue->waiting = false;
   }
@@ -152,7 +195,7 @@ bool EndModal(Window window, int code) {
   record->modalCode = code;
   // Wakes the run's loop, which may be waiting on another thread.
   record->queue->posted.push_back({0, WM_NULL, 0, 0});
-  record->queue->wake.notify_all();
+  record->queue->Wake();
   system.stateChanged.notify_all();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/server_display.h"
 
 #include <limits.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -177,13 +178,34 @@ bool ServerConnection::Receive(Packet& message) {
   return true;
 }
 
+int ServerConnection::ReadSome() {
+  if (framer_.failed() || fd_ < 0) return -1;
+  uint8_t* buffer = framer_.Space(64 * 1024);
+  while (true) {
+    const ssize_t n = ::recv(fd_, buffer, 64 * 1024, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (n <= 0) return -1;
+    framer_.Commit(static_cast<size_t>(n));
+    return framer_.failed() ? -1 : 1;
+  }
+}
+
+bool ServerConnection::NextMessage(Packet& message) {
+  return framer_.Next(message);
+}
+
 void ServerConnection::Shutdown() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 
-// Shared by the display and its two threads, which outlive neither.
-struct ServerDisplay::State {
+// Shared by the display and its two threads, which outlive neither, and by
+// UI threads reading the input while they are idle.
+struct ServerDisplay::State final : internal::IdleInput {
   ServerConnection connection;
+  // One reader at a time: the reader thread or an idle UI thread. Messages
+  // are handled by the one that read them, in their order.
+  std::mutex readMutex;
   std::thread reader;
   std::thread idleWatcher;
 
@@ -206,6 +228,13 @@ struct ServerDisplay::State {
   void SendScreen(const gfx::Bitmap& screen, const gfx::Rect& within);
 
   void ReadLoop();
+  // Reads and handles what came, with readMutex held; false once the
+  // connection is closed or broken.
+  bool ReadAvailable();
+  // The server is gone.
+  void ConnectionLost();
+  int InputFd() const override { return connection.fd(); }
+  bool ReadInput() override;
   void WatchIdle();
   void Handle(const Packet& message);
   // Sends a request and waits for its answer; nullopt when none comes.
@@ -239,8 +268,36 @@ constexpr auto kReplyTimeout = std::chrono::seconds(5);
 }  // namespace
 
 void ServerDisplay::State::ReadLoop() {
+  while (true) {
+    pollfd input{connection.fd(), POLLIN, 0};
+    if (::poll(&input, 1, -1) < 0 && errno != EINTR) break;
+    std::lock_guard<std::mutex> reading(readMutex);
+    if (!ReadAvailable()) break;
+  }
+  ConnectionLost();
+}
+
+bool ServerDisplay::State::ReadAvailable() {
   Packet message;
-  while (connection.Receive(message)) Handle(message);
+  while (true) {
+    while (connection.NextMessage(message)) Handle(message);
+    const int read = connection.ReadSome();
+    if (read < 0) return false;
+    if (read == 0) return true;
+  }
+}
+
+bool ServerDisplay::State::ReadInput() {
+  std::unique_lock<std::mutex> reading(readMutex, std::try_to_lock);
+  if (!reading.owns_lock()) return false;
+  if (!ReadAvailable()) {
+    reading.unlock();
+    ConnectionLost();
+  }
+  return true;
+}
+
+void ServerDisplay::State::ConnectionLost() {
   // The server went away without switching the phone off (it crashed or
   // was killed): the phone is gone, and so are its programs, rather than
   // running on where nobody can see them.
@@ -355,6 +412,11 @@ std::unique_ptr<ServerDisplay> ServerDisplay::Connect(const std::string& socketP
   if (!state.connection.Connect(socketPath, protocol::Role::kProgram)) return nullptr;
   state.reader = std::thread([&state] { state.ReadLoop(); });
   state.idleWatcher = std::thread([&state] { state.WatchIdle(); });
+  {
+    internal::WindowSystem& system = internal::WindowSystem::Get();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    system.idleInput = display->state_;
+  }
   // The phone's sound service takes this program's sound calls.
   std::weak_ptr<State> weak = display->state_;
   ServerSoundRoute::Link link;
@@ -376,6 +438,11 @@ std::unique_ptr<ServerDisplay> ServerDisplay::Connect(const std::string& socketP
 }
 
 ServerDisplay::~ServerDisplay() {
+  {
+    internal::WindowSystem& system = internal::WindowSystem::Get();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    if (system.idleInput == state_) system.idleInput = nullptr;
+  }
   os::SetSoundRoute(nullptr);
   state_->leaving = true;
   state_->connection.Shutdown();

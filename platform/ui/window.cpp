@@ -290,7 +290,7 @@ LResult Window::Send(uint32_t message, WParam wParam, LParam lParam) const {
   auto sent = std::make_shared<internal::SentMessage>();
   *sent = {id_, message, wParam, lParam, 0, false, self};
   record->queue->sent.push_back(sent);
-  record->queue->wake.notify_all();
+  record->queue->Wake();
   system.stateChanged.notify_all();
   while (!sent->done) {
     // Sends to this thread are handled while it waits, so two threads that
@@ -316,7 +316,7 @@ bool Window::Post(uint32_t message, WParam wParam, LParam lParam) const {
   WindowRecord* record = system.Find(id_);
   if (!record || record->destroying || !record->queue->alive) return false;
   record->queue->posted.push_back({id_, message, wParam, lParam});
-  record->queue->wake.notify_all();
+  record->queue->Wake();
   system.stateChanged.notify_all();
   return true;
 }
@@ -373,7 +373,7 @@ bool Window::SetTimer(uintptr_t timerId, uint32_t periodMs) const {
   std::erase_if(timers,
                 [&](const internal::Timer& t) { return t.window == id_ && t.id == timerId; });
   timers.push_back({id_, timerId, period, os::NowMs() + period});
-  record->queue->wake.notify_all();
+  record->queue->Wake();
   return true;
 }
 
@@ -697,7 +697,7 @@ bool DeliverKey(uint32_t key, bool down) {
   if ((target->style & WS_DISABLED) || !target->queue->alive) return false;
   const LParam flags = down ? 1 : static_cast<LParam>(0xC0000001u);
   target->queue->posted.push_back({target->id, down ? WM_KEYDOWN : WM_KEYUP, key, flags});
-  target->queue->wake.notify_all();
+  target->queue->Wake();
   system.stateChanged.notify_all();
   return true;
 }

@@ -1,10 +1,24 @@
 #include "platform/ui/window_system.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/os/clock.h"
 
 namespace ui::internal {
+
+ThreadQueue::~ThreadQueue() {
+  if (wakeFd >= 0) ::close(wakeFd);
+}
+
+void ThreadQueue::Wake() {
+  wake.notify_all();
+  if (polling && wakeFd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+  }
+}
 namespace {
 
 // Ends the thread's windows when the thread ends: their procedures may
@@ -90,7 +104,7 @@ void WindowSystem::InvalidateLocked(uint32_t id, const gfx::Rect& clientRect, bo
     if (!overlap.IsEmpty())
       InvalidateLocked(child, overlap.Offset(-c->rect.left, -c->rect.top), erase);
   }
-  record->queue->wake.notify_all();
+  record->queue->Wake();
   stateChanged.notify_all();
 }
 
@@ -131,7 +145,7 @@ void WindowSystem::HandleSent(std::unique_lock<std::mutex>& lock, ThreadQueue& q
     // that nobody watching the queues takes it for idle meanwhile.
     if (sent->sender) {
       sent->sender->waiting = false;
-      sent->sender->wake.notify_all();
+      sent->sender->Wake();
     }
   }
 }
@@ -234,7 +248,7 @@ void WindowSystem::Deliver(const std::vector<Notice>& notices) {
       // Another thread may be busy for long; it learns of the change when it
       // comes back to its queue rather than holding this one up.
       record->queue->posted.push_back({notice.window, notice.id, notice.wParam, notice.lParam});
-      record->queue->wake.notify_all();
+      record->queue->Wake();
       stateChanged.notify_all();
     }
   }
@@ -247,7 +261,7 @@ void WindowSystem::ThreadEnded(ThreadQueue& queue) {
     queue.alive = false;
     for (auto& sent : queue.sent) {
       sent->done = true;
-      if (sent->sender) sent->sender->wake.notify_all();
+      if (sent->sender) sent->sender->Wake();
     }
     queue.sent.clear();
     queue.timers.clear();

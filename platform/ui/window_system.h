@@ -123,6 +123,31 @@ struct ThreadQueue {
   // queue or ends, windows or not.
   bool watched = false;
   std::condition_variable_any wake;
+  // While the thread waits in poll for its display's input too (see
+  // IdleInput), it waits for this descriptor rather than for `wake`.
+  int wakeFd = -1;
+  bool polling = false;
+
+  ThreadQueue() = default;
+  ~ThreadQueue();
+  ThreadQueue(const ThreadQueue&) = delete;
+  ThreadQueue& operator=(const ThreadQueue&) = delete;
+  // Wakes the thread from either wait; with the system's lock held.
+  void Wake();
+};
+
+// A display whose input an idle UI thread may read itself: the thread then
+// waits in poll on the display's descriptor and its own wake-up descriptor
+// at once, so that a key reaches it without another thread having to wake
+// it. The display's reader thread reads whatever an idle UI thread does not.
+class IdleInput {
+ public:
+  virtual ~IdleInput() = default;
+  // Readable when input came.
+  virtual int InputFd() const = 0;
+  // Reads and handles what came, without blocking; false when another
+  // thread is at it (what it reads comes through the queues).
+  virtual bool ReadInput() = 0;
 };
 
 class WindowSystem {
@@ -149,6 +174,8 @@ class WindowSystem {
   int cursor = IDC_ARROW;
   // Notified whenever a queue starts waiting or gets work (test driver).
   std::condition_variable_any stateChanged;
+  // The display's input, for idle UI threads to read (null: none).
+  std::shared_ptr<IdleInput> idleInput;
 
   // With the lock held.
   WindowRecord* Find(uint32_t id);
