@@ -614,9 +614,9 @@ void SortKeys(CompactKey<W>* keys, CompactKey<W>* room, size_t n, const DigitMas
   }
 }
 
-// Hands `place` each row's new index and old one, the rows in the order of
-// their texts (`textOf` gives a row's): a stable order, comparing code unit
-// by code unit, found in linear time. The keys hold the bytes `digits`
+// Hands `place` each row's new index (0, 1, 2 ...) and old one, the rows in
+// the order of their texts (`textOf` gives a row's): a stable order,
+// comparing code unit by code unit, found in linear time. The keys hold the bytes `digits`
 // names; a radix sort puts them in order, and rows whose units are the same
 // are then put in order by their whole texts, equal ones by row number.
 template <int W, typename TextOf, typename Place>
@@ -684,12 +684,13 @@ bool ListViewControl::SortByText(int cell) {
   for (int d = kKeyBytes - 1; d >= 0; --d) {
     if (differ.Byte(d) != 0) digits.push_back(d);
   }
-  // Where each row goes: the rows are then moved there in place, cycle by
-  // cycle, the selection mark with its row.
-  std::vector<uint32_t> from(n);
+  // The rows go straight to their places, which come in order, the
+  // selection mark with its row.
+  std::vector<Row> sorted;
+  sorted.reserve(n);
   int mark = -1;
   auto place = [&](size_t at, size_t row) {
-    from[at] = static_cast<uint32_t>(row);
+    sorted.push_back(rows_[row]);
     if (static_cast<int>(row) == selectionMark_) mark = static_cast<int>(at);
   };
   switch ((digits.size() + 7) / 8) {
@@ -707,20 +708,7 @@ bool ListViewControl::SortByText(int cell) {
       OrderByText<4>(n, digits, textOf, place);
       break;
   }
-  constexpr uint32_t kPlaced = UINT32_MAX;
-  for (size_t start = 0; start < n; ++start) {
-    if (from[start] == kPlaced) continue;
-    const Row first = rows_[start];
-    size_t at = start;
-    while (from[at] != start) {
-      const size_t next = from[at];
-      rows_[at] = rows_[next];
-      from[at] = kPlaced;
-      at = next;
-    }
-    rows_[at] = first;
-    from[at] = kPlaced;
-  }
+  rows_ = std::move(sorted);
   selectionMark_ = mark;
   window_.Invalidate(false);
   return true;
