@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kLarge = 50000;
 constexpr int kSmall = 5000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 struct Row {
   std::u16string name;
