@@ -184,13 +184,23 @@ const char* TagEnd(const char* from, const char* end) {
   return nullptr;
 }
 
+// Whether `tag` opens the declaration: the parser takes the target "xml" in
+// any case as one.
+bool IsDeclaration(std::string_view tag) {
+  if (tag.size() < 6 || !tag.starts_with("<?")) return false;
+  for (size_t i = 0; i < 3; ++i) {
+    if ((tag[2 + i] | 0x20) != "xml"[i]) return false;
+  }
+  const char after = tag[5];
+  return after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '?';
+}
+
 // How deep the nodes of a document can nest at most, read from its text
 // before it is parsed: a bound well inside the limit spares a walk over the
 // whole tree. For text the parser accepts it is never less than the truth.
 // Each start tag opens a level and each end tag or "/>" closes one;
 // comments, CDATA and instructions are skipped where the parser ends them,
-// and any element may hold one more level of text (the parser, too, ends the
-// declaration at its first "?>", quotes or not). A document type, or a
+// and any element may hold one more level of text. A document type, or a
 // construct that does not end, gives no bound.
 size_t NestingBound(std::string_view text) {
   const char* p = text.data();
@@ -210,13 +220,15 @@ size_t NestingBound(std::string_view text) {
       p = SkipPast(p + 9, end, "]]>");
     } else if (tag.starts_with("<!")) {
       return kNoBound;
-    } else if (tag.starts_with("<?")) {
+    } else if (tag.starts_with("<?") && !IsDeclaration(tag)) {
       p = SkipPast(p + 2, end, "?>");
     } else {
+      // A start tag, or the declaration: the parser reads the declaration's
+      // attributes as an element's, up to "/>" (its "?>" becomes that).
       deepest = std::max(deepest, depth + 1);
       const char* close = TagEnd(p + 1, end);
       if (!close) return kNoBound;
-      if (close[-1] != '/') ++depth;
+      if (close[-1] != '/' && close[-1] != '?') ++depth;
       p = close + 1;
     }
     if (!p) return kNoBound;

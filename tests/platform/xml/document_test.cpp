@@ -57,14 +57,16 @@ TEST(XmlDocumentParse, StatusOfEachKindOfInput) {
 }
 
 // `depth` elements opened by `open` and closed by "</a>", with `first`
-// inside the outermost one and `prolog` before them all.
-std::string Chain(int depth, std::string_view prolog, std::string_view open,
-                  std::string_view first) {
+// inside the outermost one, `last` inside the innermost one and `prolog`
+// before them all.
+std::string Chain(int depth, std::string_view prolog, std::string_view open, std::string_view first,
+                  std::string_view last) {
   std::string text(prolog);
   for (int i = 0; i < depth; ++i) {
     text += open;
     if (i == 0) text += first;
   }
+  text += last;
   for (int i = 0; i < depth; ++i) text += "</a>";
   return text;
 }
@@ -75,26 +77,33 @@ TEST(XmlDocumentParse, DepthLimitHoldsWhateverTheMarkupHolds) {
     const char* prolog;
     const char* open;
     const char* first;
+    const char* last;  // a node one level below the innermost element
   };
-  // Each hides end tags, or a self-closing look, where they close nothing.
+  // Each hides end tags, or a self-closing look, where they close nothing,
+  // or start tags where they are easily taken for something else.
   const Case cases[] = {
-      {"plain", "", "<a>", ""},
-      {"end tags in double-quoted values", "", "<a v=\"/></a></a>\">", ""},
-      {"end tags in single-quoted values", "", "<a v='/></a></a>'>", ""},
-      {"both kinds of quotes", "", "<a v=\"'/>\" w='\"</a>'>", ""},
-      {"end tags in a comment", "", "<a>", "<!--</a></a></a>-->"},
-      {"end tags in CDATA", "", "<a>", "<![CDATA[</a></a></a>]]>"},
-      {"end tags in an instruction", "", "<a>", "<?pi </a></a></a>?>"},
-      {"a declaration", "<?xml version=\"1.0\"?>", "<a>", ""},
-      {"a document type", "<!DOCTYPE a>", "<a>", ""},
+      {"plain", "", "<a>", "", ""},
+      {"text at the bottom", "", "<a>", "", "text"},
+      {"end tags in double-quoted values", "", "<a v=\"/></a></a>\">", "", ""},
+      {"end tags in single-quoted values", "", "<a v='/></a></a>'>", "", ""},
+      {"both kinds of quotes", "", "<a v=\"'/>\" w='\"</a>'>", "", ""},
+      {"end tags in a comment", "", "<a>", "<!--</a></a></a>-->", ""},
+      {"end tags in CDATA", "", "<a>", "<![CDATA[</a></a></a>]]>", ""},
+      {"end tags in an instruction", "", "<a>", "<?pi </a></a></a>?>", ""},
+      {"a declaration", "<?xml version=\"1.0\"?>", "<a>", "", ""},
+      // The parser ends this declaration at its "/>", not at the first "?>",
+      // which only comes at the bottom.
+      {"a declaration closed by \"/>\"", "<?xml version=\"1.0\"/>", "<a>", "", "<?pi x?><?pi y?>"},
+      {"a document type", "<!DOCTYPE a>", "<a>", "", ""},
   };
   for (const Case& c : cases) {
-    for (int depth : {xml::kMaxDepth, xml::kMaxDepth + 1}) {
+    for (int deepest : {xml::kMaxDepth, xml::kMaxDepth + 1}) {
+      const int elements = deepest - (*c.last ? 1 : 0);
       Document document;
       const ParseStatus expected =
-          depth <= xml::kMaxDepth ? ParseStatus::kOk : ParseStatus::kTooDeep;
-      EXPECT_EQ(document.ParseUtf8(Chain(depth, c.prolog, c.open, c.first)).status, expected)
-          << c.label << " at depth " << depth;
+          deepest <= xml::kMaxDepth ? ParseStatus::kOk : ParseStatus::kTooDeep;
+      const std::string text = Chain(elements, c.prolog, c.open, c.first, c.last);
+      EXPECT_EQ(document.ParseUtf8(text).status, expected) << c.label << " at depth " << deepest;
     }
   }
 }
