@@ -229,8 +229,9 @@ Node Node::FindChildUtf8(const char* element, const char* attribute, const char*
 Attribute Node::FindAttributeUtf8(const char* name) const {
   // The declaration holds attributes too; they are not exposed. Asked only
   // of what was found, since most look-ups are on elements.
-  pugi::xml_attribute found = Pugi(node_).attribute(name);
-  if (!found || !HasAttributes()) return Attribute();
+  const pugi::xml_node node = Pugi(node_);
+  pugi::xml_attribute found = node.attribute(name);
+  if (!found || node.type() != pugi::node_element) return Attribute();
   return Attribute(found.internal_object());
 }
 
