@@ -17,7 +17,7 @@ struct HeadlessDisplay::State {
 HeadlessDisplay::HeadlessDisplay() : state_(std::make_unique<State>()) {}
 HeadlessDisplay::~HeadlessDisplay() = default;
 
-void HeadlessDisplay::Present(const gfx::Bitmap& screen, const gfx::Rect&) {
+void HeadlessDisplay::Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>&) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->screen = screen.Clone();
   ++state_->count;
@@ -45,6 +45,7 @@ struct DisplaySlot {
   uint64_t presented = 0;
   // The screen is composed here each time it is presented.
   gfx::Bitmap screen;
+  std::vector<gfx::Rect> changed;
 };
 
 DisplaySlot& Slot() {
@@ -78,9 +79,8 @@ void PresentScreenIfChanged() {
   // A display just installed is shown the whole screen.
   const bool whole = slot.presented == 0;
   slot.presented = version;
-  gfx::Rect changed;
-  ComposeScreen(slot.screen, changed, whole);
-  slot.display->Present(slot.screen, changed);
+  ComposeScreen(slot.screen, slot.changed, whole);
+  slot.display->Present(slot.screen, slot.changed);
 }
 
 }  // namespace ui

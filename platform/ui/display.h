@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/messages.h"
@@ -25,8 +26,8 @@ class Display {
  public:
   virtual ~Display() = default;
   // A new picture of the whole screen (176 x 220); it differs from the one
-  // presented before only inside `changed`.
-  virtual void Present(const gfx::Bitmap& screen, const gfx::Rect& changed) = 0;
+  // presented before only inside the `changed` rectangles.
+  virtual void Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& changed) = 0;
   // Windows of other processes; the headless display knows none.
   virtual ForeignWindow FindForeignWindow(std::optional<std::u16string_view> className,
                                           std::optional<std::u16string_view> title) = 0;
@@ -42,7 +43,7 @@ class HeadlessDisplay : public Display {
  public:
   HeadlessDisplay();
   ~HeadlessDisplay() override;
-  void Present(const gfx::Bitmap& screen, const gfx::Rect& changed) override;
+  void Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& changed) override;
   ForeignWindow FindForeignWindow(std::optional<std::u16string_view>,
                                   std::optional<std::u16string_view>) override {
     return {};

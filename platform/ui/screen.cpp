@@ -53,14 +53,16 @@ void DrawScreen(WindowSystem& system, gfx::Bitmap& screen, const gfx::Rect& area
   }
   canvas.FillRect(kTitleBand, kTitleBandColor);
   canvas.FillRect(kSoftKeyBand, kSoftKeyBandColor);
-  canvas.SelectFont(&SystemBoldFont());
-  canvas.SetTextColor(kTitleTextColor);
-  canvas.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
-  const int captionRight =
-      kTitleBand.right - kCaptionInset - (system.cursor == IDC_WAIT ? kIndicatorWidth + 4 : 0);
-  canvas.DrawText(caption, gfx::Rect{kCaptionInset, 0, captionRight, kTitleBand.bottom},
-                  gfx::DT_LEFT | gfx::DT_VCENTER | gfx::DT_SINGLELINE | gfx::DT_NOPREFIX |
-                      gfx::DT_END_ELLIPSIS);
+  if (!area.Intersect(kTitleBand).IsEmpty()) {
+    canvas.SelectFont(&SystemBoldFont());
+    canvas.SetTextColor(kTitleTextColor);
+    canvas.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
+    const int captionRight =
+        kTitleBand.right - kCaptionInset - (system.cursor == IDC_WAIT ? kIndicatorWidth + 4 : 0);
+    canvas.DrawText(caption, gfx::Rect{kCaptionInset, 0, captionRight, kTitleBand.bottom},
+                    gfx::DT_LEFT | gfx::DT_VCENTER | gfx::DT_SINGLELINE | gfx::DT_NOPREFIX |
+                        gfx::DT_END_ELLIPSIS);
+  }
   for (uint32_t id : system.zOrder) {
     WindowRecord* r = system.Find(id);
     if (!r || r->destroying || !(r->style & WS_VISIBLE) || !r->surface) continue;
@@ -79,17 +81,25 @@ gfx::Bitmap ComposeScreen() {
   return screen;
 }
 
-void ComposeScreen(gfx::Bitmap& screen, gfx::Rect& changed, bool whole) {
+void ComposeScreen(gfx::Bitmap& screen, std::vector<gfx::Rect>& changed, bool whole) {
   if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) {
     screen = gfx::Bitmap(kScreenWidth, kScreenHeight);
     whole = true;
   }
   WindowSystem& system = WindowSystem::Get();
   std::lock_guard<std::mutex> lock(system.mutex);
-  changed = whole ? kScreenRect : system.screenDirty.Intersect(kScreenRect);
-  system.screenDirty = {};
+  changed.clear();
+  if (whole) {
+    changed.push_back(kScreenRect);
+  } else {
+    for (const gfx::Rect& r : system.screenDirty) {
+      const gfx::Rect inside = r.Intersect(kScreenRect);
+      if (!inside.IsEmpty()) changed.push_back(inside);
+    }
+  }
+  system.screenDirty.clear();
   // What did not change is left as it was.
-  DrawScreen(system, screen, changed);
+  for (const gfx::Rect& r : changed) DrawScreen(system, screen, r);
 }
 
 uint64_t ScreenVersion() {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/rect.h"
@@ -48,8 +50,8 @@ gfx::Bitmap ComposeScreen();
 // The same, drawn over `screen` (made 176 x 220 when it is not), which a
 // caller composing again and again keeps: only where the screen may have
 // changed since the last time (all of it with `whole`, or when the bitmap
-// was new) is drawn again, and that rectangle is left in `changed`.
-void ComposeScreen(gfx::Bitmap& screen, gfx::Rect& changed, bool whole);
+// was new) is drawn again, and those rectangles are left in `changed`.
+void ComposeScreen(gfx::Bitmap& screen, std::vector<gfx::Rect>& changed, bool whole);
 // Bumped whenever something the screen shows may have changed.
 uint64_t ScreenVersion();
 

@@ -225,7 +225,7 @@ struct ServerDisplay::State final : internal::IdleInput {
   gfx::Bitmap sentScreen;
 
   // `within`: where it may differ from the screen sent before.
-  void SendScreen(const gfx::Bitmap& screen, const gfx::Rect& within);
+  void SendScreen(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& within);
 
   void ReadLoop();
   // Reads and handles what came, with readMutex held; false once the
@@ -460,7 +460,7 @@ bool ServerDisplay::connected() const {
   return !state_->closed;
 }
 
-void ServerDisplay::Present(const gfx::Bitmap& screen, const gfx::Rect& changed) {
+void ServerDisplay::Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& changed) {
   State& state = *state_;
   std::vector<protocol::WindowInfo> windows;
   for (Window w : TopLevelWindows()) {
@@ -494,16 +494,22 @@ void ServerDisplay::Present(const gfx::Bitmap& screen, const gfx::Rect& changed)
   state.SendScreen(screen, changed);
 }
 
-void ServerDisplay::State::SendScreen(const gfx::Bitmap& screen, const gfx::Rect& within) {
+void ServerDisplay::State::SendScreen(const gfx::Bitmap& screen,
+                                      const std::vector<gfx::Rect>& within) {
   // After the first whole screen only what changed goes, unless that is
   // most of it. A screen that changed nothing still goes, as no parts: the
   // server counts every screen a program presents.
-  const std::vector<gfx::Rect> changed = sentScreen.IsEmpty()
-                                             ? std::vector<gfx::Rect>()
-                                             : protocol::ChangedParts(sentScreen, screen, within);
+  std::vector<gfx::Rect> changed;
+  if (!sentScreen.IsEmpty()) {
+    for (const gfx::Rect& r : within) {
+      const std::vector<gfx::Rect> parts = protocol::ChangedParts(sentScreen, screen, r);
+      changed.insert(changed.end(), parts.begin(), parts.end());
+    }
+  }
   int64_t area = 0;
   for (const gfx::Rect& r : changed) area += int64_t{r.Width()} * r.Height();
-  const bool whole = sentScreen.IsEmpty() || area * 2 > int64_t{screen.width()} * screen.height();
+  const bool whole = sentScreen.IsEmpty() || changed.size() > protocol::kMaxScreenParts ||
+                     area * 2 > int64_t{screen.width()} * screen.height();
   const bool sent = whole ? connection.SendPicture(Type::kScreen, screen)
                           : connection.SendScreenParts(screen, changed);
   if (!sent) {

@@ -74,7 +74,7 @@ class ServerDisplay : public Display {
   static std::unique_ptr<ServerDisplay> Connect(const std::string& socketPath);
   ~ServerDisplay() override;
 
-  void Present(const gfx::Bitmap& screen, const gfx::Rect& changed) override;
+  void Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& changed) override;
   ForeignWindow FindForeignWindow(std::optional<std::u16string_view> className,
                                   std::optional<std::u16string_view> title) override;
   bool RaiseForeignWindow(ForeignWindow window) override;

@@ -12,6 +12,31 @@ ThreadQueue::~ThreadQueue() {
   if (wakeFd >= 0) ::close(wakeFd);
 }
 
+void WindowSystem::ScreenChanged(const gfx::Rect& screenRect) {
+  ++screenVersion;
+  if (screenRect.IsEmpty()) return;
+  // Rectangles that overlap or touch become one; past a few, all do.
+  constexpr size_t kMostDirtyRects = 8;
+  gfx::Rect added = screenRect;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (auto it = screenDirty.begin(); it != screenDirty.end(); ++it) {
+      const gfx::Rect grown{it->left - 1, it->top - 1, it->right + 1, it->bottom + 1};
+      if (grown.Intersect(added).IsEmpty()) continue;
+      added = added.Union(*it);
+      screenDirty.erase(it);
+      merged = true;
+      break;
+    }
+  }
+  screenDirty.push_back(added);
+  if (screenDirty.size() > kMostDirtyRects) {
+    gfx::Rect all;
+    for (const gfx::Rect& r : screenDirty) all = all.Union(r);
+    screenDirty = {all};
+  }
+}
+
 void ThreadQueue::Wake() {
   wake.notify_all();
   if (polling && wakeFd >= 0) {

@@ -168,9 +168,10 @@ class WindowSystem {
   uint32_t active = 0;
   uint32_t focus = 0;
   // Bumped whenever what the screen shows may have changed; `screenDirty`
-  // is where it may have changed since the screen was last composed.
+  // is where it may have changed since the screen was last composed, in a
+  // few rectangles (the list's rows and a preview below them stay apart).
   uint64_t screenVersion = 1;
-  gfx::Rect screenDirty{0, 0, kWholeScreen.width, kWholeScreen.height};
+  std::vector<gfx::Rect> screenDirty{{0, 0, kWholeScreen.width, kWholeScreen.height}};
   int cursor = IDC_ARROW;
   // Notified whenever a queue starts waiting or gets work (test driver).
   std::condition_variable_any stateChanged;
@@ -189,10 +190,7 @@ class WindowSystem {
   void InvalidateLocked(uint32_t id, const gfx::Rect& clientRect, bool erase);
   void ScreenChanged() { ScreenChanged({0, 0, kWholeScreen.width, kWholeScreen.height}); }
   // Only `screenRect` (screen pixels) may have changed.
-  void ScreenChanged(const gfx::Rect& screenRect) {
-    ++screenVersion;
-    screenDirty = screenDirty.Union(screenRect);
-  }
+  void ScreenChanged(const gfx::Rect& screenRect);
 
   // The calling thread's queue, made on first use.
   std::shared_ptr<ThreadQueue> CurrentQueue();
