@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/screen.h"
+
 namespace wallpaper {
 
 PreviewCache::PreviewCache(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
@@ -35,8 +37,12 @@ const common::DecodedImage* PreviewCache::Load(const gfx::Canvas& dc, std::u16st
 
   ++decodes_;
   Entry entry{std::u16string(phonePath), fit, size, lastWrite, {}};
+  // The busy cursor shows while a picture is decoded.
+  const int previousCursor = ui::SetCursor(ui::IDC_WAIT);
+  const bool decoded = entry.image.LoadFile(dc, phonePath, fit);
+  ui::SetCursor(previousCursor);
   // What cannot be decoded is not kept: the next paint tries again.
-  if (!entry.image.LoadFile(dc, phonePath, fit)) return nullptr;
+  if (!decoded) return nullptr;
   if (entries_.size() >= capacity_) entries_.pop_back();
   entries_.insert(entries_.begin(), std::move(entry));
   return &entries_.front().image;

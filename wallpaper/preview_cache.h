@@ -25,8 +25,8 @@ class PreviewCache {
   explicit PreviewCache(size_t capacity = kDefaultCapacity);
 
   // The picture at `phonePath` decoded for `fit` (as DecodedImage::LoadFile
-  // with that fit), or null when it cannot be opened or decoded. The
-  // picture stays valid until the next Load.
+  // with that fit, the busy cursor shown meanwhile), or null when it cannot
+  // be opened or decoded. The picture stays valid until the next Load.
   const common::DecodedImage* Load(const gfx::Canvas& dc, std::u16string_view phonePath,
                                    gfx::Size fit);
   // How many times Load had to decode a file.

@@ -152,7 +152,6 @@ void WallpaperDialog::Paint() {
   const int selected = list_.SelectedRow();
   if (redrawImage_) {
     const std::u16string path = list_.GetItemHidden(selected);
-    const int previousCursor = ui::SetCursor(ui::IDC_WAIT);
     ++previewDecodes_;
     // Drawn into the box at most: decoded no larger than that needs, and
     // kept, so that going back to a picture does not decode it again.
@@ -168,7 +167,6 @@ void WallpaperDialog::Paint() {
         preview->Draw(dc, place.left, place.top, place.Width(), place.Height());
       }
     }
-    ui::SetCursor(previousCursor);
   }
 
   gfx::CanvasState saved(dc);
