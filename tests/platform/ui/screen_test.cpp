@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/png.h"
+#include "platform/ui/display.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/paint_scope.h"
@@ -58,6 +61,67 @@ TEST(ScreenTest, TitleBandShowsTheActiveCaptionAndTheWorkAreaTheWindow) {
   window.Destroy();
   driver.PumpUntilIdle();
   EXPECT_EQ(CountColor(driver.Screen(), ui::kWorkArea, ui::kDesktopColor), 176 * 180);
+}
+
+// The screen a display is shown is composed again only where it changed;
+// after every step it is the screen composed afresh.
+TEST(ScreenTest, TheScreenPresentedPartByPartIsTheWholeScreen) {
+  ui::TestDriver driver;
+  auto* display = dynamic_cast<ui::HeadlessDisplay*>(&ui::CurrentDisplay());
+  ASSERT_NE(display, nullptr);
+  Recorder recorder;
+  gfx::Color fill = gfx::Rgb(10, 200, 30);
+  recorder.On(ui::WM_PAINT, [&](const ui::Message& m) {
+    ui::PaintScope paint(m.window);
+    paint.canvas().FillRect(m.window.ClientRect(), fill);
+    return 0;
+  });
+  const Window window = MakeWindow(recorder, u"Обои", ui::kWorkArea);
+  const Window small = MakeWindow(recorder, u"", {20, 60, 60, 90});
+  auto samePictures = [&] {
+    driver.PumpUntilIdle();
+    const gfx::Bitmap shown = display->LastScreen(), whole = driver.Screen();
+    return shown.width() == whole.width() && shown.height() == whole.height() && [&] {
+      for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+          if (shown.GetPixel(x, y) != whole.GetPixel(x, y)) return false;
+        }
+      }
+      return true;
+    }();
+  };
+  EXPECT_TRUE(samePictures());
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"a part of a window painted anew",
+       [&] {
+         fill = gfx::Rgb(200, 10, 30);
+         window.Invalidate({5, 100, 50, 120}, true);
+       }},
+      {"two parts far apart",
+       [&] {
+         fill = gfx::Rgb(30, 10, 200);
+         window.Invalidate({0, 0, 176, 10}, true);
+         window.Invalidate({100, 150, 120, 170}, true);
+       }},
+      {"the other window", [&] { small.Invalidate(true); }},
+      {"the wait cursor", [&] { ui::SetCursor(ui::IDC_WAIT); }},
+      {"the cursor back and a new caption",
+       [&] {
+         ui::SetCursor(ui::IDC_ARROW);
+         window.SetText(u"Темы");
+       }},
+      {"a window gone", [&] { small.Destroy(); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_TRUE(samePictures());
+  }
+  window.Destroy();
+  EXPECT_TRUE(samePictures());
 }
 
 TEST(ScreenTest, WaitCursorShowsAnIndicator) {
