@@ -571,6 +571,19 @@ CompactKey<W>* LeastDigitFirst(CompactKey<W>* keys, CompactKey<W>* room, size_t 
   return from;
 }
 
+// Where each bucket starts when the buckets lie side by side in the order
+// of their digit.
+inline std::array<uint32_t, 256> BucketStarts(const std::array<uint32_t, 256>& count) {
+  std::array<uint32_t, 256> start{};
+  uint32_t total = 0;
+  for (int b = 0; b < 256; ++b) start[b] = std::exchange(total, total + count[b]);
+  return start;
+}
+
+template <int W, typename Done>
+void SortBuckets(CompactKey<W>* keys, CompactKey<W>* room, const std::array<uint32_t, 256>& count,
+                 const std::vector<DigitMask<W>>& masks, size_t at, const Done& done);
+
 // Orders `keys` by the digits `mask` names (the others are the same in
 // every key), with `room` for kCachedKeys keys, and hands each sorted
 // bucket to `done` with where it starts in the whole order. Keys with the
@@ -598,9 +611,8 @@ void SortKeys(CompactKey<W>* keys, CompactKey<W>* room, size_t n, const DigitMas
     if (count[b]++ == 0) seen[b] = static_cast<uint32_t>(i);
     masks[b].Add(keys[i], keys[seen[b]]);
   }
-  std::array<uint32_t, 256> start{}, next{};
-  uint32_t total = 0;
-  for (int b = 0; b < 256; ++b) next[b] = start[b] = std::exchange(total, total + count[b]);
+  const std::array<uint32_t, 256> start = BucketStarts(count);
+  std::array<uint32_t, 256> next = start;
   // Each key is swapped straight into its bucket.
   for (int b = 0; b < 256; ++b) {
     while (next[b] < start[b] + count[b]) {
@@ -609,8 +621,18 @@ void SortKeys(CompactKey<W>* keys, CompactKey<W>* room, size_t n, const DigitMas
       keys[next[b]++] = key;
     }
   }
+  SortBuckets(keys, room, count, masks, at, done);
+}
+
+// Sorts each bucket (keys side by side, `count` of them in each) on by the
+// digits its mask names.
+template <int W, typename Done>
+void SortBuckets(CompactKey<W>* keys, CompactKey<W>* room, const std::array<uint32_t, 256>& count,
+                 const std::vector<DigitMask<W>>& masks, size_t at, const Done& done) {
+  size_t first = 0;
   for (int b = 0; b < 256; ++b) {
-    if (count[b] > 0) SortKeys(keys + start[b], room, count[b], masks[b], at + start[b], done);
+    if (count[b] > 0) SortKeys(keys + first, room, count[b], masks[b], at + first, done);
+    first += count[b];
   }
 }
 
@@ -619,19 +641,22 @@ void SortKeys(CompactKey<W>* keys, CompactKey<W>* room, size_t n, const DigitMas
 // comparing code unit by code unit, found in linear time. The keys hold the bytes `digits`
 // names; a radix sort puts them in order, and rows whose units are the same
 // are then put in order by their whole texts, equal ones by row number.
+// `topCount` has the rows counted by the most significant of those bytes.
 template <int W, typename TextOf, typename Place>
-void OrderByText(size_t n, const std::vector<int>& digits, const TextOf& textOf,
+void OrderByText(size_t n, const std::vector<int>& digits,
+                 const std::array<uint32_t, 256>& topCount, const TextOf& textOf,
                  const Place& place) {
   const auto keys = std::make_unique_for_overwrite<CompactKey<W>[]>(n);
-  for (size_t i = 0; i < n; ++i) {
+  auto keyOf = [&](size_t i) {
     const std::u16string_view text = textOf(i);
     const Units units(text);
-    CompactKey<W>& key = keys[i];
+    CompactKey<W> key;
     std::fill(std::begin(key.bytes), std::end(key.bytes), 0);
     key.row = static_cast<uint32_t>(i);
     key.size = static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX));
     for (size_t p = 0; p < digits.size(); ++p) key.bytes[p] = uint8_t(units.Byte(digits[p]));
-  }
+    return key;
+  };
   // Texts no longer than the units differ only in length.
   auto before = [&](const CompactKey<W>& a, const CompactKey<W>& b) {
     if (a.size <= kKeyUnits || b.size <= kKeyUnits) {
@@ -657,7 +682,27 @@ void OrderByText(size_t n, const std::vector<int>& digits, const TextOf& textOf,
   DigitMask<W> mask;
   std::fill_n(mask.bytes, digits.size(), uint8_t{1});
   std::vector<CompactKey<W>> room(std::min(n, kCachedKeys));
-  SortKeys(keys.get(), room.data(), n, mask, 0, done);
+  uint64_t counted = 0;
+  for (uint32_t c : topCount) counted += c;
+  if (n <= kCachedKeys || digits.empty() || counted != n) {
+    for (size_t i = 0; i < n; ++i) keys[i] = keyOf(i);
+    SortKeys(keys.get(), room.data(), n, mask, 0, done);
+    return;
+  }
+  // Too many keys for the cache: they are split by their most significant
+  // digit as they are made, as SortKeys would split them, which saves a
+  // pass over them all. Each bucket's mask compares its keys with its first.
+  const int p = static_cast<int>(digits.size()) - 1;
+  const std::array<uint32_t, 256> start = BucketStarts(topCount);
+  std::array<uint32_t, 256> next = start;
+  std::vector<DigitMask<W>> masks(256);
+  for (size_t i = 0; i < n; ++i) {
+    const CompactKey<W> key = keyOf(i);
+    const int b = key.bytes[p];
+    keys[next[b]++] = key;
+    masks[b].Add(key, keys[start[b]]);
+  }
+  SortBuckets(keys.get(), room.data(), topCount, masks, 0, done);
 }
 
 }  // namespace
@@ -671,13 +716,26 @@ bool ListViewControl::SortByText(int cell) {
     return column.texts.View(found.textAt, found.textSize);
   };
   // Only the bytes in which some texts differ take part (not the high byte
-  // of Latin text, nor a prefix every text shares).
+  // of Latin text, nor a prefix every text shares). The rows are counted by
+  // the most significant of those bytes on the way: when a row is the first
+  // to differ in a more significant byte, the rows before it all have the
+  // first row's byte there.
   Units differ(u"");
+  int top = kKeyBytes;
+  std::array<uint32_t, 256> topCount{};
   if (n > 0) {
     const Units first(textOf(0));
     for (size_t i = 1; i < n; ++i) {
       const Units units(textOf(i));
       for (size_t k = 0; k < kKeyUnits; ++k) differ.units[k] |= units.units[k] ^ first.units[k];
+      int d = 0;
+      while (d < top && units.Byte(d) == first.Byte(d)) ++d;
+      if (d < top) {
+        top = d;
+        topCount.fill(0);
+        topCount[first.Byte(top)] = static_cast<uint32_t>(i);
+      }
+      if (top < kKeyBytes) ++topCount[units.Byte(top)];
     }
   }
   std::vector<int> digits;
@@ -696,16 +754,16 @@ bool ListViewControl::SortByText(int cell) {
   switch ((digits.size() + 7) / 8) {
     case 0:
     case 1:
-      OrderByText<1>(n, digits, textOf, place);
+      OrderByText<1>(n, digits, topCount, textOf, place);
       break;
     case 2:
-      OrderByText<2>(n, digits, textOf, place);
+      OrderByText<2>(n, digits, topCount, textOf, place);
       break;
     case 3:
-      OrderByText<3>(n, digits, textOf, place);
+      OrderByText<3>(n, digits, topCount, textOf, place);
       break;
     default:
-      OrderByText<4>(n, digits, textOf, place);
+      OrderByText<4>(n, digits, topCount, textOf, place);
       break;
   }
   rows_ = std::move(sorted);
