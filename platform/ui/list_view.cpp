@@ -742,13 +742,13 @@ bool ListViewControl::SortByText(int cell) {
   for (int d = kKeyBytes - 1; d >= 0; --d) {
     if (differ.Byte(d) != 0) digits.push_back(d);
   }
-  // The rows go straight to their places, which come in order, the
-  // selection mark with its row.
-  std::vector<Row> sorted;
-  sorted.reserve(n);
+  // Each place is given its row's old index, the selection mark going with
+  // its row. The rows are copied in their new order once the sort is done
+  // and its keys are given back, so that the copy can take their memory.
+  const auto order = std::make_unique_for_overwrite<uint32_t[]>(n);
   int mark = -1;
   auto place = [&](size_t at, size_t row) {
-    sorted.push_back(rows_[row]);
+    order[at] = static_cast<uint32_t>(row);
     if (static_cast<int>(row) == selectionMark_) mark = static_cast<int>(at);
   };
   switch ((digits.size() + 7) / 8) {
@@ -766,6 +766,9 @@ bool ListViewControl::SortByText(int cell) {
       OrderByText<4>(n, digits, topCount, textOf, place);
       break;
   }
+  std::vector<Row> sorted;
+  sorted.reserve(n);
+  for (size_t k = 0; k < n; ++k) sorted.push_back(rows_[order[k]]);
   rows_ = std::move(sorted);
   selectionMark_ = mark;
   window_.Invalidate(false);
