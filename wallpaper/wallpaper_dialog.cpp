@@ -190,14 +190,16 @@ void WallpaperDialog::OnListKey(uint32_t key) {
     End(kCommandCancel);
     return;
   }
+  // Paint fills the whole preview area first, so what is invalidated inside
+  // it needs no erasing beforehand.
   const int selected = list_.SelectedRow();
   if (selected == lastSelected_) {
     redrawImage_ = false;
-    window().Invalidate(kSelectedCountText, true);
+    window().Invalidate(kSelectedCountText, false);
   } else {
     redrawImage_ = true;
     lastSelected_ = selected;
-    window().Invalidate(kPreviewArea, true);
+    window().Invalidate(kPreviewArea, false);
   }
   if (key == ui::VK_RETURN && list_.HasRow(lastSelected_)) {
     list_.SetChecked(lastSelected_, !list_.IsChecked(lastSelected_));
@@ -223,7 +225,7 @@ void WallpaperDialog::ClearSelection() {
   // The count and the caption show the cleared ticks as the menu closes,
   // without decoding the picture again.
   redrawImage_ = false;
-  window().Invalidate(kSelectedCountText, true);
+  window().Invalidate(kSelectedCountText, false);
 }
 
 void WallpaperDialog::RunOptions() {
@@ -240,7 +242,7 @@ void WallpaperDialog::RunOptions() {
     }
   }
   redrawImage_ = true;
-  window().Invalidate(kPreviewArea, true);
+  window().Invalidate(kPreviewArea, false);
 }
 
 bool WallpaperDialog::OnCommand(int command) {
