@@ -37,11 +37,30 @@ void DrawWaitIndicator(gfx::Canvas& canvas) {
   }
 }
 
+bool Composed(const WindowRecord* r) {
+  return r && !r->destroying && (r->style & WS_VISIBLE) && r->surface;
+}
+
+// Whether a window's picture covers all of `area`: the desktop under it
+// then needs no painting first.
+bool CoveredByWindow(WindowSystem& system, const gfx::Rect& area) {
+  for (uint32_t id : system.zOrder) {
+    const WindowRecord* r = system.Find(id);
+    if (!Composed(r)) continue;
+    const gfx::Bitmap& picture = r->surface->front;
+    if (picture.width() == r->rect.Width() && picture.height() == r->rect.Height() &&
+        r->rect.Intersect(area) == area) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Draws the screen over `screen` inside `area`, with the system's lock held.
 void DrawScreen(WindowSystem& system, gfx::Bitmap& screen, const gfx::Rect& area) {
   gfx::Canvas canvas(screen);
   canvas.SetClip(area);
-  canvas.FillRect(kScreenRect, kDesktopColor);
+  if (!CoveredByWindow(system, area)) canvas.FillRect(kScreenRect, kDesktopColor);
   // The caption is the active window's, or that of the first owner with one
   // (a pop-up menu shows its dialog's caption).
   std::u16string caption;
@@ -65,7 +84,7 @@ void DrawScreen(WindowSystem& system, gfx::Bitmap& screen, const gfx::Rect& area
   }
   for (uint32_t id : system.zOrder) {
     WindowRecord* r = system.Find(id);
-    if (!r || r->destroying || !(r->style & WS_VISIBLE) || !r->surface) continue;
+    if (!Composed(r)) continue;
     canvas.Copy(r->rect, r->surface->front, {0, 0});
   }
   if (system.cursor == IDC_WAIT) DrawWaitIndicator(canvas);
