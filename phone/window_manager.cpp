@@ -74,15 +74,22 @@ bool WindowManager::ReadScreen(Program& program, Reader& reader) {
     return false;
   }
   program.screenChanged = true;
-  program.changedArea = {0, 0, ui::kScreenWidth, ui::kScreenHeight};
+  program.changedParts = {{0, 0, ui::kScreenWidth, ui::kScreenHeight}};
   activity_.Note();
   return true;
 }
 
 bool WindowManager::ReadScreenParts(Program& program, Reader& reader) {
   // Over the program's last whole screen, which it must have sent first.
-  if (!pr::ReadScreenParts(reader, program.screen, &program.changedArea) || !reader.Done()) {
+  if (!pr::ReadScreenParts(reader, program.screen, &program.changedParts) || !reader.Done()) {
     return false;
+  }
+  // Screens that come faster than they are composed pile up no more than a
+  // few parts: past that the one rectangle around them all is copied.
+  if (program.changedParts.size() > 2 * pr::kMaxScreenParts) {
+    gfx::Rect all;
+    for (const gfx::Rect& r : program.changedParts) all = all.Union(r);
+    program.changedParts = {all};
   }
   program.screenChanged = true;
   activity_.Note();
@@ -240,16 +247,16 @@ bool WindowManager::Compose(int64_t now) {
   uint32_t frontId = 0;
   Program* front = Foreground(frontId);
   const gfx::Bitmap* next = nullptr;
-  gfx::Rect area{0, 0, ui::kScreenWidth, ui::kScreenHeight};
+  std::vector<gfx::Rect> parts{{0, 0, ui::kScreenWidth, ui::kScreenHeight}};
   if (front) {
     // A program in front that has not sent its screen yet leaves the last
     // one shown.
     if (!front->screen.IsEmpty() && (front->screenChanged || frontId != shownId_)) {
       next = &front->screen;
-      if (frontId == shownId_) area = front->changedArea;
+      if (frontId == shownId_) parts.swap(front->changedParts);
     }
     front->screenChanged = false;
-    front->changedArea = {};
+    front->changedParts.clear();
   } else {
     bool homeChanged = false;
     const gfx::Bitmap& home = shell_.HomeScreen(now, shownId_ != 0, homeChanged);
@@ -260,7 +267,7 @@ bool WindowManager::Compose(int64_t now) {
     current.sound = current.sound || program.sound;
     current.vibration = current.vibration || program.vibration;
   }
-  Publish(next, area, frontId, current);
+  Publish(next, parts, frontId, current);
   return next != nullptr;
 }
 
@@ -268,20 +275,25 @@ int64_t WindowManager::NextComposeMs() const {
   return shownId_ == 0 ? shell_.NextCheckMs() : INT64_MAX;
 }
 
-void WindowManager::Publish(const gfx::Bitmap* next, const gfx::Rect& area, uint32_t shownId,
-                            Indicators current) {
+void WindowManager::Publish(const gfx::Bitmap* next, const std::vector<gfx::Rect>& parts,
+                            uint32_t shownId, Indicators current) {
   std::function<void()> listener;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (next) {
       shownId_ = shownId;
-      gfx::Rect copy = area.Intersect({0, 0, next->width(), next->height()});
+      const gfx::Rect whole{0, 0, next->width(), next->height()};
+      std::vector<gfx::Rect> copies;
       if (shown_.width() != next->width() || shown_.height() != next->height()) {
         shown_ = gfx::Bitmap(next->width(), next->height());
-        copy = {0, 0, next->width(), next->height()};
+        copies.push_back(whole);
+      } else {
+        for (const gfx::Rect& r : parts) copies.push_back(r.Intersect(whole));
       }
-      for (int y = copy.top; y < copy.bottom; ++y) {
-        std::copy(next->Row(y) + copy.left, next->Row(y) + copy.right, shown_.Row(y) + copy.left);
+      for (const gfx::Rect& copy : copies) {
+        for (int y = copy.top; y < copy.bottom; ++y) {
+          std::copy(next->Row(y) + copy.left, next->Row(y) + copy.right, shown_.Row(y) + copy.left);
+        }
       }
       ++version_;
       listener = listener_;

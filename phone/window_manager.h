@@ -79,8 +79,9 @@ class WindowManager {
     std::vector<ui::protocol::WindowInfo> windows;
     gfx::Bitmap screen;
     bool screenChanged = false;
-    // What changed of it since it was last composed.
-    gfx::Rect changedArea;
+    // What changed of it since it was last composed, part by part (the
+    // parts apart from each other, so that only they are copied).
+    std::vector<gfx::Rect> changedParts;
     bool sound = false;
     bool vibration = false;
 
@@ -101,9 +102,9 @@ class WindowManager {
                     ui::protocol::Reader& reader);
   bool Post(Connection& asker, ui::protocol::Reader& reader);
   bool SetIndicator(Program& program, ui::protocol::Reader& reader);
-  // `area` is what changed of `next` when it replaces a screen of the same
-  // program; all of it is copied otherwise.
-  void Publish(const gfx::Bitmap* next, const gfx::Rect& area, uint32_t shownId,
+  // `parts` are what changed of `next` when it replaces a screen of the
+  // same program; all of it is copied otherwise.
+  void Publish(const gfx::Bitmap* next, const std::vector<gfx::Rect>& parts, uint32_t shownId,
                Indicators current);
 
   ConnectionHub& hub_;

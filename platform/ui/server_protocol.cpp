@@ -383,7 +383,7 @@ void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,
   }
 }
 
-bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen, gfx::Rect* changed) {
+bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen, std::vector<gfx::Rect>* changed) {
   const uint32_t count = reader.U32();
   if (!reader.ok() || count > kMaxScreenParts || screen.IsEmpty()) return false;
   const auto screenWidth = static_cast<uint64_t>(screen.width());
@@ -401,8 +401,7 @@ bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen, gfx::Rect* changed) {
       PixelsFromWire(pixels, screen.Row(static_cast<int>(top + y)) + left, width);
     }
     if (changed) {
-      *changed =
-          changed->Union(gfx::Rect::FromSize(static_cast<int>(left), static_cast<int>(top),
+      changed->push_back(gfx::Rect::FromSize(static_cast<int>(left), static_cast<int>(top),
                                              static_cast<int>(width), static_cast<int>(height)));
     }
   }

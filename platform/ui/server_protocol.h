@@ -208,8 +208,9 @@ void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,
 // Copies the parts at the reader's position into `screen`; false when
 // there are too many, one is empty or reaches outside the screen, or the
 // screen is empty (no whole screen came first). Zero parts change nothing.
-// `changed`, when given, grows by each part.
-bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen, gfx::Rect* changed = nullptr);
+// `changed`, when given, gets each part appended.
+bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen,
+                     std::vector<gfx::Rect>* changed = nullptr);
 
 // What the sound service reports of its sound and vibrator: times are
 // counted back from the moment of the report, so that the two ends need not
