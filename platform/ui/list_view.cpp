@@ -728,7 +728,9 @@ bool ListViewControl::SortByText(int cell) {
     for (size_t i = 1; i < n; ++i) {
       const Units units(textOf(i));
       for (size_t k = 0; k < kKeyUnits; ++k) differ.units[k] |= units.units[k] ^ first.units[k];
+      // Whole units first while both their bytes come before the top one.
       int d = 0;
+      while (d + 1 < top && units.units[d / 2] == first.units[d / 2]) d += 2;
       while (d < top && units.Byte(d) == first.Byte(d)) ++d;
       if (d < top) {
         top = d;
