@@ -107,7 +107,7 @@ bool SlideshowDocument::Save(std::u16string_view path) const {
   if (const common::XmlNodeList* children = slideShow.Children()) {
     for (int i = 0, n = children->Count(); i < n; ++i) {
       XmlNode child = children->Item(i);
-      std::u16string name = child.GetName();
+      const std::u16string& name = child.GetName();
       if (std::find(std::begin(kRewritten), std::end(kRewritten), name) != std::end(kRewritten)) {
         duplicates.push_back(child);
       }

@@ -334,7 +334,7 @@ std::u16string DecodeDocumentBytes(std::string_view bytes) {
   return os::FromUtf8(bytes);
 }
 
-ParseResult Document::ParseBytes(std::string bytes) {
+ParseResult Document::ParseBytes(const std::string& bytes) {
   try {
     return ParseRead(bytes);
   } catch (const std::bad_alloc&) {

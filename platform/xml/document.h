@@ -65,7 +65,7 @@ class Document {
   ParseResult Parse(std::u16string_view text);
   ParseResult ParseUtf8(std::string_view text);
   // Any of the accepted encodings, told apart by the bytes themselves.
-  ParseResult ParseBytes(std::string bytes);
+  ParseResult ParseBytes(const std::string& bytes);
   ParseResult Load(std::u16string_view phonePath);
 
   // Writes the document (UTF-8, indented) to a new file beside the target,

@@ -138,7 +138,7 @@ TEST(ServerProtocol, ChangedPartsCarryWhatChangedAndRebuildTheScreen) {
 }
 
 TEST(ServerProtocol, ScreenPartsOutsideTheScreenOrWithoutOneAreRefused) {
-  auto parts = [](uint32_t count, std::vector<uint32_t> rect, uint32_t pixels) {
+  auto parts = [](uint32_t count, const std::vector<uint32_t>& rect, uint32_t pixels) {
     pr::Writer w(pr::Type::kScreenParts);
     w.U32(count);
     for (uint32_t v : rect) w.U32(v);
