@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,22 @@ inline std::string SelfPath() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
+
+// A fresh folder under /tmp named after `prefix`, removed with all it holds
+// when the benchmark ends; `root` is empty when none could be made.
+struct TempFolder {
+  explicit TempFolder(const std::string& prefix) {
+    std::string folder = "/tmp/" + prefix + "-XXXXXX";
+    if (::mkdtemp(folder.data())) root = folder;
+  }
+  ~TempFolder() {
+    if (!root.empty()) RunTool({"rm", "-rf", root});
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string root;
+};
 
 inline void MakeFolder(const std::string& path) {
   mkdir(path.c_str(), 0755);

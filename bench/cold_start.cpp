@@ -82,17 +82,6 @@ double StartToScreen(const Program& program, ScreenWatch& screens) {
   return shown ? seconds : -1;
 }
 
-struct TempPhone {
-  std::string root;
-  TempPhone() {
-    char folder[] = "/tmp/cold-start-XXXXXX";
-    if (::mkdtemp(folder)) root = folder;
-  }
-  ~TempPhone() {
-    if (!root.empty()) bench::RunTool({"rm", "-rf", root});
-  }
-};
-
 int Fail(const std::string& why) {
   std::fprintf(stderr, "cold_start: %s\n", why.c_str());
   return 1;
@@ -103,7 +92,7 @@ int Fail(const std::string& why) {
 int main() {
   const std::string self = SelfPath();
   const std::string build = self.substr(0, self.rfind("/bench/"));
-  TempPhone phone;
+  const bench::TempFolder phone("cold-start");
   phone::CreateReport report;
   if (phone.root.empty() ||
       !phone::CreatePhone(phone.root, phone::SourcesOfBuild(build + "/phone/phone"), report)) {

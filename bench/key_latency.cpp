@@ -166,21 +166,6 @@ double MeasureKey(phone::ControlClient& control, ScreenWatch& screens, uint32_t 
   return std::chrono::duration<double, std::micro>(shown - start).count();
 }
 
-struct TempPhone {
-  std::string root;
-  TempPhone() {
-    char folder[] = "/tmp/key-latency-XXXXXX";
-    if (::mkdtemp(folder)) root = folder;
-  }
-  ~TempPhone() {
-    if (root.empty()) return;
-    pid_t pid = 0;
-    char* argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"),
-                    const_cast<char*>(root.c_str()), nullptr};
-    if (posix_spawnp(&pid, "rm", nullptr, nullptr, argv, environ) == 0) ::waitpid(pid, nullptr, 0);
-  }
-};
-
 int Fail(const std::string& why) {
   std::fprintf(stderr, "key_latency: %s\n", why.c_str());
   return 1;
@@ -194,7 +179,7 @@ int main(int argc, char** argv) {
   // The phone is made from the build this benchmark belongs to.
   const std::string self = SelfPath();
   const std::string build = self.substr(0, self.rfind("/bench/"));
-  TempPhone phone;
+  const bench::TempFolder phone("key-latency");
   phone::CreateReport report;
   if (phone.root.empty() ||
       !phone::CreatePhone(phone.root, phone::SourcesOfBuild(build + "/phone/phone"), report)) {

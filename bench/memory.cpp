@@ -24,6 +24,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/after_first_paint.h"
 #include "bench/bench_photo.h"
 #include "bench/bench_support.h"
 #include "phone/home_screen.h"
@@ -79,60 +80,44 @@ std::string HugeJpeg() {
 }
 
 // The browser, ended once its first screen is painted.
-class FirstScreenWallpaper : public wallpaper::WallpaperDialog {
+class FirstScreenWallpaper : public bench::AfterFirstPaint<wallpaper::WallpaperDialog> {
  public:
-  FirstScreenWallpaper() : WallpaperDialog(wallpaper::kMainMenuBar) {}
+  FirstScreenWallpaper() : AfterFirstPaint(wallpaper::kMainMenuBar) {}
   int rows = 0;
 
  protected:
-  bool OnDialogMessage(const ui::Message& m, ui::LResult& result) override {
-    if (m.id == kPainted) {
-      rows = list().RowCount();
-      End(2);
-      result = 0;
-      return true;
-    }
-    const bool handled = WallpaperDialog::OnDialogMessage(m, result);
-    if (m.id == ui::WM_PAINT && !posted_) {
-      posted_ = true;
-      m.window.Post(kPainted);
-    }
-    return handled;
+  void OnFirstScreen(ui::Window) override {
+    rows = list().RowCount();
+    End(2);
   }
-
- private:
-  static constexpr uint32_t kPainted = ui::WM_USER + 900;
-  bool posted_ = false;
 };
 
 // The theme browser: its first screen, then a dozen Down keys.
-class ScrolledThemes : public themes::ThemeBrowser {
+class ScrolledThemes : public bench::AfterFirstPaint<themes::ThemeBrowser> {
  public:
-  ScrolledThemes() : ThemeBrowser(themes::kMainMenuBar) {}
+  ScrolledThemes() : AfterFirstPaint(themes::kMainMenuBar) {}
 
  protected:
+  void OnFirstScreen(ui::Window window) override { PressDown(window); }
+
   bool OnDialogMessage(const ui::Message& m, ui::LResult& result) override {
-    if (m.id == kPainted) {
-      if (keys_++ == 12) {
-        End(2);
-      } else {
-        m.window.Post(ui::WM_KEYDOWN, ui::VK_DOWN);
-        m.window.Post(kPainted);
-      }
-      result = 0;
-      return true;
-    }
-    const bool handled = ThemeBrowser::OnDialogMessage(m, result);
-    if (m.id == ui::WM_PAINT && !posted_) {
-      posted_ = true;
-      m.window.Post(kPainted);
-    }
-    return handled;
+    if (m.id != kKeyDone) return AfterFirstPaint::OnDialogMessage(m, result);
+    PressDown(m.window);
+    result = 0;
+    return true;
   }
 
  private:
-  static constexpr uint32_t kPainted = ui::WM_USER + 900;
-  bool posted_ = false;
+  void PressDown(ui::Window window) {
+    if (keys_++ == 12) {
+      End(2);
+      return;
+    }
+    window.Post(ui::WM_KEYDOWN, ui::VK_DOWN);
+    window.Post(kKeyDone);
+  }
+
+  static constexpr uint32_t kKeyDone = ui::WM_USER + 901;
   int keys_ = 0;
 };
 

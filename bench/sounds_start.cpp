@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/after_first_paint.h"
 #include "bench/bench_support.h"
 #include "platform/os/clock.h"
 #include "platform/os/phone_database.h"
@@ -37,32 +38,18 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 }
 
 // The dialog, ended as soon as its first screen is painted.
-class TimedSounds : public sounds::SoundsDialog {
+class TimedSounds : public bench::AfterFirstPaint<sounds::SoundsDialog> {
  public:
-  TimedSounds() : SoundsDialog(sounds::kMainMenuBar) {}
+  TimedSounds() : AfterFirstPaint(sounds::kMainMenuBar) {}
   std::chrono::steady_clock::time_point painted;
   int files = 0;
 
  protected:
-  bool OnDialogMessage(const ui::Message& m, ui::LResult& result) override {
-    if (m.id == kPainted) {
-      painted = std::chrono::steady_clock::now();
-      files = static_cast<int>(SoundsDialog::files().size());
-      End(2);
-      result = 0;
-      return true;
-    }
-    const bool handled = SoundsDialog::OnDialogMessage(m, result);
-    if (m.id == ui::WM_PAINT && !posted_) {
-      posted_ = true;
-      m.window.Post(kPainted);
-    }
-    return handled;
+  void OnFirstScreen(ui::Window) override {
+    painted = std::chrono::steady_clock::now();
+    files = static_cast<int>(SoundsDialog::files().size());
+    End(2);
   }
-
- private:
-  static constexpr uint32_t kPainted = ui::WM_USER + 900;
-  bool posted_ = false;
 };
 
 // A phone with `count` sound files on its card, in folders of 100, and a

@@ -18,6 +18,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/after_first_paint.h"
 #include "bench/bench_photo.h"
 #include "bench/bench_support.h"
 #include "platform/os/clock.h"
@@ -47,33 +48,25 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 // The browser: the time of its first paint, then of each Down key (a key's
 // selection change paints before its handling ends).
-class TimedBrowser : public themes::ThemeBrowser {
+class TimedBrowser : public bench::AfterFirstPaint<themes::ThemeBrowser> {
  public:
-  TimedBrowser() : ThemeBrowser(themes::kMainMenuBar) {}
+  TimedBrowser() : AfterFirstPaint(themes::kMainMenuBar) {}
   std::chrono::steady_clock::time_point painted;
   std::vector<double> keys;
 
  protected:
+  void OnFirstScreen(ui::Window window) override {
+    painted = std::chrono::steady_clock::now();
+    PressDown(window);
+  }
+
   bool OnDialogMessage(const ui::Message& m, ui::LResult& result) override {
-    if (m.id == kPainted) {
-      painted = std::chrono::steady_clock::now();
-      PressDown(m.window);
-      result = 0;
-      return true;
-    }
-    if (m.id == kKeyDone) {
-      keys.push_back(
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - keyStart_).count());
-      PressDown(m.window);
-      result = 0;
-      return true;
-    }
-    const bool handled = ThemeBrowser::OnDialogMessage(m, result);
-    if (m.id == ui::WM_PAINT && !posted_) {
-      posted_ = true;
-      m.window.Post(kPainted);
-    }
-    return handled;
+    if (m.id != kKeyDone) return AfterFirstPaint::OnDialogMessage(m, result);
+    keys.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - keyStart_).count());
+    PressDown(m.window);
+    result = 0;
+    return true;
   }
 
  private:
@@ -87,9 +80,7 @@ class TimedBrowser : public themes::ThemeBrowser {
     window.Post(kKeyDone);
   }
 
-  static constexpr uint32_t kPainted = ui::WM_USER + 900;
   static constexpr uint32_t kKeyDone = ui::WM_USER + 901;
-  bool posted_ = false;
   std::chrono::steady_clock::time_point keyStart_;
 };
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "bench/after_first_paint.h"
 #include "bench/bench_support.h"
 #include "common/file_finder.h"
 #include "platform/os/clock.h"
@@ -63,35 +64,19 @@ std::string SmallBmp() {
   return file;
 }
 
-// The browser, ended as soon as its first screen is painted. The message
-// posted from its first paint comes once the whole screen is painted: a
-// thread paints only when nothing else is queued, all its windows at once.
-class TimedBrowser : public wallpaper::WallpaperDialog {
+// The browser, ended as soon as its first screen is painted.
+class TimedBrowser : public bench::AfterFirstPaint<wallpaper::WallpaperDialog> {
  public:
-  TimedBrowser() : WallpaperDialog(wallpaper::kMainMenuBar) {}
+  TimedBrowser() : AfterFirstPaint(wallpaper::kMainMenuBar) {}
   std::chrono::steady_clock::time_point painted;
   int rows = 0;
 
  protected:
-  bool OnDialogMessage(const ui::Message& m, ui::LResult& result) override {
-    if (m.id == kPainted) {
-      painted = std::chrono::steady_clock::now();
-      rows = list().RowCount();
-      End(2);
-      result = 0;
-      return true;
-    }
-    const bool handled = WallpaperDialog::OnDialogMessage(m, result);
-    if (m.id == ui::WM_PAINT && !posted_) {
-      posted_ = true;
-      m.window.Post(kPainted);
-    }
-    return handled;
+  void OnFirstScreen(ui::Window) override {
+    painted = std::chrono::steady_clock::now();
+    rows = list().RowCount();
+    End(2);
   }
-
- private:
-  static constexpr uint32_t kPainted = ui::WM_USER + 900;
-  bool posted_ = false;
 };
 
 }  // namespace
