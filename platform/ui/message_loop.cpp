@@ -74,6 +74,7 @@ bool WaitWithInput(Lock& lock, internal::ThreadQueue& queue, internal::IdleInput
     timeoutMs = static_cast<int>(std::clamp<int64_t>(due - os::NowMs(), 0, INT_MAX));
   }
   pollfd fds[2] = {{queue.wakeFd, POLLIN, 0}, {input.InputFd(), POLLIN, 0}};
+  input.StartWatching();
   const int ready = ::poll(fds, 2, timeoutMs);
   if (ready > 0 && (fds[0].revents & POLLIN)) {
     uint64_t count = 0;
@@ -81,6 +82,9 @@ bool WaitWithInput(Lock& lock, internal::ThreadQueue& queue, internal::IdleInput
   }
   bool read = true;
   if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read = input.ReadInput();
+  // Handed back only once what came is read, so that the reader thread does
+  // not wake for input this thread is already reading.
+  input.StopWatching();
   lock.lock();
   queue.polling = false;
   return read;

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -207,6 +208,20 @@ struct ServerDisplay::State final : internal::IdleInput {
   // are handled by the one that read them, in their order.
   std::mutex readMutex;
   std::thread reader;
+  // The UI threads waiting on the input themselves; while there are any,
+  // the reader thread waits only on `readerWake`.
+  std::mutex watchMutex;
+  int watchers = 0;
+  bool readerOnInput = false;  // the reader thread waits on the input
+  // Without it the reader thread simply waits on the input all along.
+  const int readerWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() override {
+    if (readerWake >= 0) ::close(readerWake);
+  }
   std::thread idleWatcher;
 
   std::mutex mutex;
@@ -235,6 +250,9 @@ struct ServerDisplay::State final : internal::IdleInput {
   void ConnectionLost();
   int InputFd() const override { return connection.fd(); }
   bool ReadInput() override;
+  void StartWatching() override;
+  void StopWatching() override;
+  void WakeReader();
   void WatchIdle();
   void Handle(const Packet& message);
   // Sends a request and waits for its answer; nullopt when none comes.
@@ -268,13 +286,46 @@ constexpr auto kReplyTimeout = std::chrono::seconds(5);
 }  // namespace
 
 void ServerDisplay::State::ReadLoop() {
-  while (true) {
-    pollfd input{connection.fd(), POLLIN, 0};
-    if (::poll(&input, 1, -1) < 0 && errno != EINTR) break;
+  while (!leaving) {
+    bool onInput = false;
+    {
+      std::lock_guard<std::mutex> lock(watchMutex);
+      onInput = readerOnInput = readerWake < 0 || watchers == 0;
+    }
+    // poll passes over a negative descriptor.
+    pollfd fds[2] = {{readerWake, POLLIN, 0}, {onInput ? connection.fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, -1);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+      uint64_t count = 0;
+      [[maybe_unused]] ssize_t n = ::read(readerWake, &count, sizeof count);
+    }
+    if (ready <= 0 || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     std::lock_guard<std::mutex> reading(readMutex);
     if (!ReadAvailable()) break;
   }
   ConnectionLost();
+}
+
+void ServerDisplay::State::WakeReader() {
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(readerWake, &one, sizeof one);
+}
+
+void ServerDisplay::State::StartWatching() {
+  if (readerWake < 0) return;
+  std::lock_guard<std::mutex> lock(watchMutex);
+  ++watchers;
+  if (readerOnInput) {
+    readerOnInput = false;
+    WakeReader();
+  }
+}
+
+void ServerDisplay::State::StopWatching() {
+  if (readerWake < 0) return;
+  std::lock_guard<std::mutex> lock(watchMutex);
+  if (--watchers == 0) WakeReader();
 }
 
 bool ServerDisplay::State::ReadAvailable() {
@@ -446,6 +497,7 @@ ServerDisplay::~ServerDisplay() {
   os::SetSoundRoute(nullptr);
   state_->leaving = true;
   state_->connection.Shutdown();
+  state_->WakeReader();
   if (state_->reader.joinable()) state_->reader.join();
   {
     std::lock_guard<std::mutex> lock(state_->mutex);

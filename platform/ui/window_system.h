@@ -148,6 +148,13 @@ class IdleInput {
   // Reads and handles what came, without blocking; false when another
   // thread is at it (what it reads comes through the queues).
   virtual bool ReadInput() = 0;
+  // The calling thread is about to wait on InputFd() and will read what
+  // comes: the reader thread stops waiting on it meanwhile, so that input
+  // wakes one thread, not two.
+  virtual void StartWatching() = 0;
+  // The thread waits on InputFd() no longer; with no thread left watching,
+  // the reader thread reads the input again.
+  virtual void StopWatching() = 0;
 };
 
 class WindowSystem {
