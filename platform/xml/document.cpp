@@ -2,11 +2,7 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <new>
 
 #include "platform/os/file.h"
@@ -101,7 +97,8 @@ std::string DeclaredEncoding(std::string_view bytes) {
 
 // Whether any node lies more than `limit` levels below the document node.
 // pugixml's own traversal walks without recursion and stops at the first
-// node found too deep.
+// node found too deep. Asked of every parsed tree: one walk over its nodes
+// costs less than reading the whole text for its nesting.
 class DepthCheck : public pugi::xml_tree_walker {
  public:
   explicit DepthCheck(int limit) : limit_(limit) {}
@@ -122,118 +119,6 @@ bool DeeperThan(pugi::xml_document& document, int limit) {
   DepthCheck check(limit);
   document.traverse(check);
   return check.TooDeep();
-}
-
-constexpr size_t kNoBound = SIZE_MAX;
-
-// Just past the first `terminator` at or after `from`; null when none.
-const char* SkipPast(const char* from, const char* end, std::string_view terminator) {
-  const std::string_view rest(from, static_cast<size_t>(end - from));
-  const size_t at = rest.find(terminator);
-  return at == std::string_view::npos ? nullptr : from + at + terminator.size();
-}
-
-// The '>' that ends the tag opened at `from`: the first one outside quoted
-// values. Null when the tag does not end.
-const char* TagEnd(const char* from, const char* end) {
-  const auto* close =
-      static_cast<const char*>(std::memchr(from, '>', static_cast<size_t>(end - from)));
-  if (!close) return nullptr;
-  // When the values before it are quoted with one kind of mark only, in
-  // pairs, the '>' is outside them (a value cannot hold its own mark). The
-  // marks are looked at sixteen bytes at a time: only whether there are any
-  // of a kind, and whether their number is even (the parity of a sum is that
-  // of the exclusive or of its parts).
-  unsigned anyDouble = 0, anySingle = 0, oddDoubles = 0, oddSingles = 0;
-  const char* p = from;
-#if defined(__SSE2__)
-  const __m128i doubleMark = _mm_set1_epi8('"');
-  const __m128i singleMark = _mm_set1_epi8('\'');
-  for (; close - p >= 16; p += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto doubles =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, doubleMark)));
-    const auto singles =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, singleMark)));
-    anyDouble |= doubles;
-    oddDoubles ^= doubles;
-    anySingle |= singles;
-    oddSingles ^= singles;
-  }
-#endif
-  for (; p < close; ++p) {
-    const unsigned isDouble = *p == '"';
-    const unsigned isSingle = *p == '\'';
-    anyDouble |= isDouble;
-    oddDoubles ^= isDouble;
-    anySingle |= isSingle;
-    oddSingles ^= isSingle;
-  }
-  if ((!anySingle && !__builtin_parity(oddDoubles)) ||
-      (!anyDouble && !__builtin_parity(oddSingles)))
-    return close;
-  // Otherwise walked value by value.
-  for (p = from; p < end; ++p) {
-    if (*p == '"' || *p == '\'') {
-      p = static_cast<const char*>(std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
-      if (!p) return nullptr;
-    } else if (*p == '>') {
-      return p;
-    }
-  }
-  return nullptr;
-}
-
-// Whether `tag` opens the declaration: the parser takes the target "xml" in
-// any case as one.
-bool IsDeclaration(std::string_view tag) {
-  if (tag.size() < 6 || !tag.starts_with("<?")) return false;
-  for (size_t i = 0; i < 3; ++i) {
-    if ((tag[2 + i] | 0x20) != "xml"[i]) return false;
-  }
-  const char after = tag[5];
-  return after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '?';
-}
-
-// How deep the nodes of a document can nest at most, read from its text
-// before it is parsed: a bound well inside the limit spares a walk over the
-// whole tree. For text the parser accepts it is never less than the truth.
-// Each start tag opens a level and each end tag or "/>" closes one;
-// comments, CDATA and instructions are skipped where the parser ends them,
-// and any element may hold one more level of text. A document type, or a
-// construct that does not end, gives no bound.
-size_t NestingBound(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  size_t depth = 0;
-  size_t deepest = 0;
-  while (p < end) {
-    p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-    if (!p) break;
-    const std::string_view tag(p, static_cast<size_t>(end - p));
-    if (tag.starts_with("</")) {
-      if (depth > 0) --depth;
-      p = SkipPast(p + 2, end, ">");
-    } else if (tag.starts_with("<!--")) {
-      p = SkipPast(p + 4, end, "-->");
-    } else if (tag.starts_with("<![CDATA[")) {
-      p = SkipPast(p + 9, end, "]]>");
-    } else if (tag.starts_with("<!")) {
-      return kNoBound;
-    } else if (tag.starts_with("<?") && !IsDeclaration(tag)) {
-      p = SkipPast(p + 2, end, "?>");
-    } else {
-      // A start tag, or the declaration: the parser reads the declaration's
-      // attributes as an element's, up to "/>" (its "?>" becomes that).
-      deepest = std::max(deepest, depth + 1);
-      const char* close = TagEnd(p + 1, end);
-      if (!close) return kNoBound;
-      if (close[-1] != '/' && close[-1] != '?') ++depth;
-      p = close + 1;
-    }
-    if (!p) return kNoBound;
-  }
-  return deepest + 1;
 }
 
 }  // namespace
@@ -278,8 +163,6 @@ ParseResult Document::ParseOwned(std::unique_ptr<char[]> owned, size_t size) {
     impl_->text.reset();
     return result;
   }
-  // Read before the parser changes the text in place.
-  const size_t bound = NestingBound(text);
   pugi::xml_parse_result parsed =
       impl_->tree.load_buffer_inplace(impl_->text.get(), size, kParseOptions, pugi::encoding_utf8);
   ParseResult result;
@@ -289,7 +172,7 @@ ParseResult Document::ParseOwned(std::unique_ptr<char[]> owned, size_t size) {
     result = Failure(ParseStatus::kOutOfMemory, parsed.description());
   } else if (!parsed) {
     result = Failure(ParseStatus::kNotWellFormed, parsed.description(), text, parsed.offset);
-  } else if (bound > static_cast<size_t>(kMaxDepth) && DeeperThan(impl_->tree, kMaxDepth)) {
+  } else if (DeeperThan(impl_->tree, kMaxDepth)) {
     result = Failure(ParseStatus::kTooDeep, "nested too deeply");
   }
   if (!result.ok()) {

@@ -2,8 +2,10 @@
 
 #include <pugixml.hpp>
 
+#include <bit>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/os/text.h"
@@ -12,8 +14,28 @@ namespace xml {
 
 namespace {
 
+// pugixml's handles are one pointer to the node or attribute, made and read
+// by calls into the library. Done here without those calls: a walk over a
+// large document would otherwise pay two or three of them at every step.
+static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*) &&
+              std::is_trivially_copyable_v<pugi::xml_node>);
+static_assert(sizeof(pugi::xml_attribute) == sizeof(pugi::xml_attribute_struct*) &&
+              std::is_trivially_copyable_v<pugi::xml_attribute>);
+
 pugi::xml_node Pugi(pugi::xml_node_struct* node) {
-  return pugi::xml_node(node);
+  return std::bit_cast<pugi::xml_node>(node);
+}
+
+pugi::xml_attribute Pugi(pugi::xml_attribute_struct* attribute) {
+  return std::bit_cast<pugi::xml_attribute>(attribute);
+}
+
+pugi::xml_node_struct* Internal(pugi::xml_node node) {
+  return std::bit_cast<pugi::xml_node_struct*>(node);
+}
+
+pugi::xml_attribute_struct* Internal(pugi::xml_attribute attribute) {
+  return std::bit_cast<pugi::xml_attribute_struct*>(attribute);
 }
 
 // The DOM's UTF-8 as UTF-16 in `out`. Names and values are nearly always
@@ -85,28 +107,28 @@ struct StringWriter : pugi::xml_writer {
 }  // namespace
 
 std::u16string Attribute::Name() const {
-  return Wide(pugi::xml_attribute(attribute_).name());
+  return Wide(Pugi(attribute_).name());
 }
 
 std::u16string Attribute::Value() const {
-  return Wide(pugi::xml_attribute(attribute_).value());
+  return Wide(Pugi(attribute_).value());
 }
 
 void Attribute::ValueInto(std::u16string& out) const {
-  WideInto(pugi::xml_attribute(attribute_).value(), out);
+  WideInto(Pugi(attribute_).value(), out);
 }
 
 std::string_view Attribute::Utf8Name() const {
-  return pugi::xml_attribute(attribute_).name();
+  return Pugi(attribute_).name();
 }
 
 std::string_view Attribute::Utf8Value() const {
-  return pugi::xml_attribute(attribute_).value();
+  return Pugi(attribute_).value();
 }
 
 bool Attribute::SetValue(std::u16string_view value) {
   if (!attribute_) return false;
-  return pugi::xml_attribute(attribute_).set_value(os::ToUtf8(value).c_str());
+  return Pugi(attribute_).set_value(os::ToUtf8(value).c_str());
 }
 
 NodeType Node::Type() const {
@@ -170,7 +192,7 @@ bool Node::SetValue(std::u16string_view value) {
 }
 
 Node Node::Parent() const {
-  return Node(Pugi(node_).parent().internal_object());
+  return Node(Internal(Pugi(node_).parent()));
 }
 
 NodeList Node::Children() const {
@@ -179,16 +201,17 @@ NodeList Node::Children() const {
   pugi::xml_node_struct* gathered[kGathered];
   size_t count = 0;
   NodeList children;
-  for (pugi::xml_node child = Pugi(node_).first_child(); child; child = child.next_sibling()) {
+  for (pugi::xml_node_struct* child = Internal(Pugi(node_).first_child()); child;
+       child = Internal(Pugi(child).next_sibling())) {
     if (count < kGathered) {
-      gathered[count++] = child.internal_object();
+      gathered[count++] = child;
       continue;
     }
     if (count++ == kGathered) {
       children.reserve(kGathered * 2);
       for (pugi::xml_node_struct* early : gathered) children.emplace_back(early);
     }
-    children.emplace_back(child.internal_object());
+    children.emplace_back(child);
   }
   if (count <= kGathered) {
     children.reserve(count);
@@ -202,7 +225,7 @@ Node Node::FirstText() const {
   const pugi::xml_node node = Pugi(node_);
   const pugi::xml_node_type type = node.type();
   if (type != pugi::node_element && type != pugi::node_document) return Node();
-  return Node(node.text().data().internal_object());
+  return Node(Internal(node.text().data()));
 }
 
 std::u16string Node::FirstTextValue() const {
@@ -216,36 +239,34 @@ Node Node::FindChild(std::u16string_view element, std::u16string_view attribute,
   std::string name = os::ToUtf8(element);
   std::string attributeName = os::ToUtf8(attribute);
   std::string attributeValue = os::ToUtf8(value);
-  return Node(
-      Pugi(node_)
-          .find_child_by_attribute(name.c_str(), attributeName.c_str(), attributeValue.c_str())
-          .internal_object());
+  return Node(Internal(Pugi(node_).find_child_by_attribute(name.c_str(), attributeName.c_str(),
+                                                           attributeValue.c_str())));
 }
 
 Node Node::FindChildUtf8(const char* element, const char* attribute, const char* value) const {
-  return Node(Pugi(node_).find_child_by_attribute(element, attribute, value).internal_object());
+  return Node(Internal(Pugi(node_).find_child_by_attribute(element, attribute, value)));
 }
 
 Attribute Node::FindAttributeUtf8(const char* name) const {
   // The declaration holds attributes too; they are not exposed. Asked only
   // of what was found, since most look-ups are on elements.
   const pugi::xml_node node = Pugi(node_);
-  pugi::xml_attribute found = node.attribute(name);
+  pugi::xml_attribute_struct* found = Internal(node.attribute(name));
   if (!found || node.type() != pugi::node_element) return Attribute();
-  return Attribute(found.internal_object());
+  return Attribute(found);
 }
 
 Attribute Node::FindAttribute(std::u16string_view name) const {
   if (!HasAttributes()) return Attribute();
   std::string key = os::ToUtf8(name);
-  return Attribute(Pugi(node_).attribute(key.c_str()).internal_object());
+  return Attribute(Internal(Pugi(node_).attribute(key.c_str())));
 }
 
 std::vector<Attribute> Node::Attributes() const {
   std::vector<Attribute> attributes;
   if (!HasAttributes()) return attributes;
   for (pugi::xml_attribute a = Pugi(node_).first_attribute(); a; a = a.next_attribute())
-    attributes.emplace_back(a.internal_object());
+    attributes.emplace_back(Internal(a));
   return attributes;
 }
 
@@ -256,7 +277,7 @@ Attribute Node::ResetAttribute(std::u16string_view name) {
   pugi::xml_attribute attribute = node.attribute(key.c_str());
   if (!attribute) attribute = node.append_attribute(key.c_str());
   if (!attribute || !attribute.set_value("")) return Attribute();
-  return Attribute(attribute.internal_object());
+  return Attribute(Internal(attribute));
 }
 
 Node Node::SelectSingle(std::u16string_view xpath) const {
@@ -268,7 +289,7 @@ Node Node::SelectSingle(std::u16string_view xpath) const {
     pugi::xpath_node_set found = query->evaluate_node_set(Pugi(node_));
     found.sort();
     for (const pugi::xpath_node& n : found) {
-      if (n.node()) return Node(n.node().internal_object());
+      if (n.node()) return Node(Internal(n.node()));
     }
   } catch (const pugi::xpath_exception&) {
   } catch (const std::bad_alloc&) {
@@ -286,7 +307,7 @@ NodeList Node::SelectAll(std::u16string_view xpath) const {
     found.sort();
     nodes.reserve(found.size());
     for (const pugi::xpath_node& n : found) {
-      if (n.node()) nodes.emplace_back(n.node().internal_object());
+      if (n.node()) nodes.emplace_back(Internal(n.node()));
     }
   } catch (const pugi::xpath_exception&) {
     nodes.clear();
@@ -302,15 +323,15 @@ Node Node::AppendChild(Node child) {
   if (!parent || !moved || moved.type() == pugi::node_document) return Node();
   if (parent.root() == moved.root()) {
     // pugixml refuses a move into the node's own subtree by giving nothing.
-    return Node(parent.append_move(moved).internal_object());
+    return Node(Internal(parent.append_move(moved)));
   }
-  return Node(parent.append_copy(moved).internal_object());
+  return Node(Internal(parent.append_copy(moved)));
 }
 
 Node Node::AppendElement(std::u16string_view name) {
   if (name.empty()) return Node();
   std::string key = os::ToUtf8(name);
-  return Node(Pugi(node_).append_child(key.c_str()).internal_object());
+  return Node(Internal(Pugi(node_).append_child(key.c_str())));
 }
 
 bool Node::RemoveChild(Node child) {
