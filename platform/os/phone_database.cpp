@@ -1,5 +1,7 @@
 #include "platform/os/phone_database.h"
 
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -11,16 +13,17 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 30000;
 constexpr int kOpenRetryMs = 5;
+// More than the different statements any program uses.
+constexpr size_t kMaxKeptStatements = 64;
 
 }  // namespace
 
-Statement::Statement(PhoneDatabase& db, const char* sql) {
-  last_ = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
-  if (last_ != SQLITE_OK) stmt_ = nullptr;
+Statement::Statement(PhoneDatabase& db, const char* sql) : db_(db) {
+  stmt_ = db.TakeStatement(sql, last_);
 }
 
 Statement::~Statement() {
-  sqlite3_finalize(stmt_);
+  if (stmt_) db_.KeepStatement(stmt_);
 }
 
 Statement& Statement::Bind(int index, int64_t value) {
@@ -138,7 +141,36 @@ PhoneDatabase* PhoneDatabase::Open(const std::string& file) {
 }
 
 PhoneDatabase::~PhoneDatabase() {
+  for (sqlite3_stmt* stmt : kept_) sqlite3_finalize(stmt);
   sqlite3_close(db_);
+}
+
+sqlite3_stmt* PhoneDatabase::TakeStatement(const char* sql, int& result) {
+  result = SQLITE_OK;
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    if (std::strcmp(sqlite3_sql(*it), sql) == 0) {
+      sqlite3_stmt* stmt = *it;
+      kept_.erase(std::next(it).base());
+      return stmt;
+    }
+  }
+  sqlite3_stmt* stmt = nullptr;
+  result = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+  if (result == SQLITE_OK) return stmt;
+  sqlite3_finalize(stmt);
+  return nullptr;
+}
+
+void PhoneDatabase::KeepStatement(sqlite3_stmt* stmt) {
+  // Reset, a statement holds no lock and keeps no row; cleared, it carries
+  // none of its last use's values into the next.
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (kept_.size() >= kMaxKeptStatements) {
+    sqlite3_finalize(kept_.front());
+    kept_.erase(kept_.begin());
+  }
+  kept_.push_back(stmt);
 }
 
 bool PhoneDatabase::Exec(const char* sql) {

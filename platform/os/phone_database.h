@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
 class PhoneDatabase;
 
-// One prepared statement; finalised when it goes out of scope.
+// One prepared statement. When it goes out of scope it is reset and kept by
+// its connection, which hands it out again for the same text: preparing
+// costs more than most of the phone's queries themselves.
 class Statement {
  public:
   Statement(PhoneDatabase& db, const char* sql);
@@ -41,6 +44,7 @@ class Statement {
   int last() const { return last_; }
 
  private:
+  PhoneDatabase& db_;
   sqlite3_stmt* stmt_ = nullptr;
   int last_ = SQLITE_OK;
 };
@@ -81,10 +85,18 @@ class PhoneDatabase {
   };
 
  private:
+  friend class Statement;
   explicit PhoneDatabase(sqlite3* db) : db_(db) {}
   static PhoneDatabase* Open(const std::string& file);
+  // A statement of `sql` not in use, prepared afresh when none is kept;
+  // null (with `result` set) when it cannot be prepared.
+  sqlite3_stmt* TakeStatement(const char* sql, int& result);
+  // Takes back a statement finished with, reset, for the next use.
+  void KeepStatement(sqlite3_stmt* stmt);
 
   sqlite3* db_;
+  // Statements not in use, the latest kept last.
+  std::vector<sqlite3_stmt*> kept_;
   std::string schemas_;  // names of the schemas ensured on this connection, ";"-separated
 };
 
