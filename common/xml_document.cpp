@@ -32,12 +32,12 @@ XmlDocument::XmlDocument() = default;
 
 XmlDocument::~XmlDocument() {
   rootCache_.reset();
-  document_.reset();
+  document_.Reset();
 }
 
 xml::Document& XmlDocument::FreshDom() {
   rootCache_.reset();
-  if (!document_ || document_.use_count() > 1) document_ = std::make_shared<XmlDom>();
+  if (!document_ || document_.Shared()) document_ = XmlDomRef::Make();
   return document_->Document();
 }
 
@@ -72,7 +72,7 @@ bool XmlDocument::Save(std::u16string_view path) {
 
 XmlNode* XmlDocument::Root() {
   if (!rootCache_) {
-    if (!document_) document_ = std::make_shared<XmlDom>();
+    if (!document_) document_ = XmlDomRef::Make();
     rootCache_ = std::make_unique<XmlNode>(this, document_, document_->Document().Root());
   }
   return rootCache_.get();

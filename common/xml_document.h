@@ -45,7 +45,7 @@ class XmlDocument : public XmlNode {
   xml::Document& FreshDom();
 
   std::u16string path_;
-  std::shared_ptr<XmlDom> document_;
+  XmlDomRef document_;
   std::unique_ptr<XmlNode> rootCache_;
   xml::ParseResult lastResult_;
 };

@@ -37,8 +37,8 @@ class Utf8Name {
 
 }  // namespace
 
-XmlAttribute::XmlAttribute(std::shared_ptr<XmlDom> dom, xml::Attribute attribute)
-    : dom_(std::move(dom)), node_(attribute) {
+XmlAttribute::XmlAttribute(const XmlDomRef& dom, xml::Attribute attribute)
+    : dom_(dom), node_(attribute) {
   if (!node_.IsValid()) return;
   if (dom_)
     value_.emplace(std::move(dom_->Spare()));
@@ -61,8 +61,8 @@ void XmlAttribute::SetValue(std::u16string_view text) {
   node_.SetValue(text);
 }
 
-XmlNode::XmlNode(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::Node node)
-    : owner_(owner), dom_(std::move(dom)), node_(node) {}
+XmlNode::XmlNode(XmlDocument* owner, const XmlDomRef& dom, xml::Node node)
+    : owner_(owner), dom_(dom), node_(node) {}
 
 XmlNode::XmlNode(const XmlNode& other)
     : owner_(other.owner_), dom_(other.dom_), node_(other.node_), name_(other.name_) {}
@@ -208,8 +208,8 @@ std::u16string XmlNode::GetText() const {
   return IsValid() ? node_.FirstTextValue() : std::u16string();
 }
 
-XmlNodeList::XmlNodeList(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::NodeList nodes)
-    : list_(std::move(nodes)), owner_(owner), dom_(std::move(dom)) {}
+XmlNodeList::XmlNodeList(XmlDocument* owner, const XmlDomRef& dom, xml::NodeList nodes)
+    : list_(std::move(nodes)), owner_(owner), dom_(dom) {}
 
 XmlNodeList::~XmlNodeList() = default;
 

@@ -7,10 +7,10 @@
 // the document). What it cannot survive is the removal of its node: after
 // RemoveChild, handles on the removed node or inside it (the attributes of
 // removed elements included) must not be used. A document and its handles
-// are used by one thread at a time.
+// are used by one thread at a time; making, copying or destroying a handle
+// counts as a use.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +27,7 @@ class XmlAttribute {
  public:
   // The empty attribute: no name, and GetValue gives no string.
   XmlAttribute() = default;
-  XmlAttribute(std::shared_ptr<XmlDom> dom, xml::Attribute attribute);
+  XmlAttribute(const XmlDomRef& dom, xml::Attribute attribute);
   XmlAttribute(const XmlAttribute&) = default;
   XmlAttribute& operator=(const XmlAttribute&) = default;
   XmlAttribute(XmlAttribute&&) noexcept = default;
@@ -47,7 +47,7 @@ class XmlAttribute {
   void SetValue(std::u16string_view text);
 
  private:
-  std::shared_ptr<XmlDom> dom_;
+  XmlDomRef dom_;
   xml::Attribute node_;
   std::optional<std::u16string> value_;
 };
@@ -55,7 +55,7 @@ class XmlAttribute {
 class XmlNodeList {
  public:
   XmlNodeList() = default;
-  XmlNodeList(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::NodeList nodes);
+  XmlNodeList(XmlDocument* owner, const XmlDomRef& dom, xml::NodeList nodes);
   XmlNodeList(const XmlNodeList&) = default;
   XmlNodeList& operator=(const XmlNodeList&) = default;
   XmlNodeList(XmlNodeList&&) noexcept = default;
@@ -69,13 +69,13 @@ class XmlNodeList {
  private:
   xml::NodeList list_;
   XmlDocument* owner_ = nullptr;
-  std::shared_ptr<XmlDom> dom_;
+  XmlDomRef dom_;
 };
 
 class XmlNode {
  public:
   XmlNode() = default;
-  XmlNode(XmlDocument* owner, std::shared_ptr<XmlDom> dom, xml::Node node);
+  XmlNode(XmlDocument* owner, const XmlDomRef& dom, xml::Node node);
   // A copy shares the owner and the node and starts without a children
   // cache; so does a handle moved to.
   XmlNode(const XmlNode& other);
@@ -129,7 +129,7 @@ class XmlNode {
 
  protected:
   XmlDocument* owner_ = nullptr;
-  std::shared_ptr<XmlDom> dom_;
+  XmlDomRef dom_;
   xml::Node node_;
 
  private:
