@@ -30,11 +30,7 @@ class Utf8Name {
   const char* c_str() const { return text_; }
 
  private:
-  // The key is compared with one attribute name after another, and libc's
-  // strcmp takes a slower path whenever either string may lie near the end
-  // of a page (judged from both addresses at once): so the key is put at the
-  // start of one.
-  alignas(4096) char buffer_[64];
+  char buffer_[64];
   std::string heap_;
   const char* text_ = nullptr;
 };
