@@ -6,6 +6,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -13,6 +15,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/os/text.h"
 
@@ -35,6 +38,10 @@ constexpr int kMaxPixelHeight = 512;
 constexpr size_t kMaxKeptFaces = 32;
 // Slant of a face that has no italic of its own: x += y * 0.2.
 constexpr FT_Fixed kObliqueShear = 0x3333;
+// Code points below this (Latin and Cyrillic) find their rendered glyph in a
+// table read without the face's lock, as every character of a line of text
+// is looked up on every paint.
+constexpr char32_t kQuickGlyphs = 0x500;
 
 // FreeType's library object is not thread-safe for creating and destroying
 // faces; each face guards its own glyph loading.
@@ -102,8 +109,20 @@ struct FaceFiles {
   bool synthesiseBold = false;
 };
 
-FaceFiles FilesFor(FontFamily family, std::u16string_view face, bool bold, bool italic) {
-  const FaceKind kind = KindOf(family, face);
+// What a font asks for, its family and face name reduced to the kind of
+// face they pick.
+struct FaceRequest {
+  FaceKind kind = FaceKind::kSans;
+  bool bold = false;
+  bool italic = false;
+  int height = 0;
+  bool operator==(const FaceRequest&) const = default;
+};
+
+FaceFiles FilesFor(const FaceRequest& request) {
+  const FaceKind kind = request.kind;
+  const bool bold = request.bold;
+  const bool italic = request.italic;
   FaceFiles files;
   files.fallback = DejaVuFile(kind, bold, italic);
   if (kind == FaceKind::kSans) {
@@ -227,6 +246,9 @@ class FontFace {
   int averageWidth() const { return averageWidth_; }
 
   const Glyph* Load(char32_t codePoint) {
+    if (codePoint < kQuickGlyphs) {
+      if (const Glyph* quick = quick_[codePoint].load(std::memory_order_acquire)) return quick;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = glyphs_.find(codePoint);
     if (found != glyphs_.end()) return found->second.get();
@@ -255,7 +277,11 @@ class FontFace {
         }
       }
     }
-    return glyphs_.emplace(codePoint, std::move(glyph)).first->second.get();
+    const Glyph* rendered = glyphs_.emplace(codePoint, std::move(glyph)).first->second.get();
+    // Published once complete; the glyph stays where it is for the face's
+    // lifetime.
+    if (codePoint < kQuickGlyphs) quick_[codePoint].store(rendered, std::memory_order_release);
+    return rendered;
   }
 
  private:
@@ -302,9 +328,25 @@ class FontFace {
   int averageWidth_ = 0;
   std::mutex mutex_;
   std::unordered_map<char32_t, std::unique_ptr<Glyph>> glyphs_;
+  std::array<std::atomic<const Glyph*>, kQuickGlyphs> quick_{};
 };
 
 namespace {
+
+// Faces by the request that found them, so that a font of a size, weight
+// and family made before (as a dialog makes its font on every paint) costs
+// a short search rather than naming its files and looking them up among the
+// kept faces. Emptied when the system face files change; the faces
+// themselves stay kept by SharedFace.
+struct RequestedFaces {
+  std::mutex mutex;
+  std::vector<std::pair<FaceRequest, std::shared_ptr<FontFace>>> faces;
+};
+
+RequestedFaces& Requested() {
+  static RequestedFaces requested;
+  return requested;
+}
 
 std::shared_ptr<FontFace> SharedFace(const FaceFiles& files, int height) {
   static std::mutex mutex;
@@ -323,6 +365,10 @@ std::shared_ptr<FontFace> SharedFace(const FaceFiles& files, int height) {
 }  // namespace
 
 void SetSystemFaceFiles(std::string regular, std::string bold) {
+  // The requests found their faces by the old files.
+  RequestedFaces& requested = Requested();
+  std::lock_guard<std::mutex> requestLock(requested.mutex);
+  requested.faces.clear();
   SystemFaceFiles& system = SystemFaces();
   std::lock_guard<std::mutex> lock(system.mutex);
   system.regular = regular.empty() ? kSystemFaceRegular : std::move(regular);
@@ -332,9 +378,23 @@ void SetSystemFaceFiles(std::string regular, std::string bold) {
 Font::Font(int height, int weight, FontFamily family, std::u16string_view face, bool italic) {
   if (height == 0) height = -kDefaultEmHeight;
   height = std::clamp(height, -kMaxPixelHeight, kMaxPixelHeight);
-  bool bold = weight >= kFontWeightSemiBold;
-  face_ = SharedFace(FilesFor(family, face, bold, italic), height);
-  if (!face_) face_ = SharedFace(FilesFor(FontFamily::kSwiss, u"", false, false), height);
+  const FaceRequest request{KindOf(family, face), weight >= kFontWeightSemiBold, italic, height};
+  RequestedFaces& requested = Requested();
+  std::lock_guard<std::mutex> lock(requested.mutex);
+  for (const auto& [asked, found] : requested.faces) {
+    if (asked == request) {
+      face_ = found;
+      return;
+    }
+  }
+  face_ = SharedFace(FilesFor(request), height);
+  if (face_) {
+    if (requested.faces.size() < kMaxKeptFaces) requested.faces.emplace_back(request, face_);
+    return;
+  }
+  // Neither file of the request loads: the plain sans-serif draws, and the
+  // request is tried again next time.
+  face_ = SharedFace(FilesFor(FaceRequest{FaceKind::kSans, false, false, height}), height);
 }
 
 int Font::Ascent() const {

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -123,6 +125,38 @@ TEST(Font, GlyphsAreRenderedOnce) {
   EXPECT_EQ(again.GlyphOf(U'Ж'), first);
   Font moved = std::move(again);
   EXPECT_EQ(moved.GlyphOf(U'Ж'), first);
+}
+
+TEST(Font, AFontMadeAgainFindsTheFaceOfItsOwnRequest) {
+  struct Case {
+    int height;
+    int weight;
+    FontFamily family;
+    std::u16string_view face;
+    bool italic;
+  };
+  const Case cases[] = {
+      {-13, kFontWeightNormal, FontFamily::kSwiss, u"", false},
+      {-13, kFontWeightBold, FontFamily::kSwiss, u"", false},
+      {-13, kFontWeightNormal, FontFamily::kSwiss, u"", true},
+      {13, kFontWeightNormal, FontFamily::kSwiss, u"", false},
+      {-14, kFontWeightNormal, FontFamily::kSwiss, u"", false},
+      {-13, kFontWeightNormal, FontFamily::kRoman, u"", false},
+      {-13, kFontWeightNormal, FontFamily::kSwiss, u"Courier New", false},
+  };
+  auto make = [](const Case& c) { return Font(c.height, c.weight, c.family, c.face, c.italic); };
+  // Each request is made once, then again after all the others: the second
+  // font shares the first one's rendered glyphs and no other request's.
+  std::vector<Font> first;
+  for (const Case& c : cases) first.push_back(make(c));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Font again = make(cases[i]);
+    EXPECT_EQ(again.GlyphOf(U'Ж'), first[i].GlyphOf(U'Ж')) << i;
+    EXPECT_EQ(again.Height(), first[i].Height()) << i;
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(first[j].GlyphOf(U'Ж'), first[i].GlyphOf(U'Ж')) << j << " " << i;
+    }
+  }
 }
 
 TEST(Font, ControlCharactersTakeNoRoom) {
