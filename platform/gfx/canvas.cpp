@@ -24,7 +24,13 @@ int FloorMod(int64_t value, int divisor) {
 // Nearest neighbour: the source index whose span holds the centre of
 // destination pixel `offset` of `destLength`.
 int SampleIndex(int sourceStart, int sourceLength, int64_t offset, int destLength) {
-  // Wide enough for any pair of int rectangles.
+  // The sizes of screens and pictures fit in 64 bits, where dividing is far
+  // cheaper; 128 bits hold any pair of int rectangles.
+  constexpr int64_t kNarrow = int64_t{1} << 30;
+  if (offset >= 0 && offset < kNarrow && sourceLength > -kNarrow && sourceLength < kNarrow) {
+    const int64_t narrow = (2 * offset + 1) * sourceLength / (int64_t{2} * destLength);
+    return static_cast<int>(std::clamp<int64_t>(sourceStart + narrow, -1, INT32_MAX));
+  }
   __int128 scaled = (__int128{2} * offset + 1) * sourceLength / (__int128{2} * destLength);
   return static_cast<int>(std::clamp<__int128>(sourceStart + scaled, -1, INT32_MAX));
 }
@@ -46,6 +52,53 @@ struct TextLine {
   size_t end = 0;
   int width = 0;
 };
+
+// DrawText's working text and arrays, kept per thread: text drawn on every
+// paint allocates nothing once they have grown.
+struct TextScratch {
+  std::u16string shown;
+  std::u16string shortened;
+  std::vector<int> advance;
+  std::vector<int64_t> before;
+  std::vector<TextLine> lines;
+};
+
+TextScratch& Scratch() {
+  thread_local TextScratch scratch;
+  return scratch;
+}
+
+// The text as laid out: prefix marks go, and in single-line mode so do line
+// ends. `marked` receives the index of the underlined character in the
+// result (the last "&x" wins, as one mnemonic per text is all the phone
+// shows). A text with nothing to take out is laid out as it is; otherwise
+// the result is written to `store`.
+std::u16string_view Shown(std::u16string_view text, unsigned flags, std::u16string& store,
+                          size_t& marked) {
+  const bool singleLine = flags & DT_SINGLELINE;
+  const bool prefix = !(flags & DT_NOPREFIX);
+  auto goes = [&](char16_t c) {
+    return (prefix && c == u'&') || (singleLine && (c == u'\r' || c == u'\n'));
+  };
+  marked = std::u16string::npos;
+  if (std::none_of(text.begin(), text.end(), goes)) return text;
+  store.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (singleLine && (c == u'\r' || c == u'\n')) continue;
+    if (c == u'&' && prefix) {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        store += u'&';
+        ++i;
+      } else if (i + 1 < text.size()) {
+        marked = store.size();
+      }
+      continue;
+    }
+    store += c;
+  }
+  return store;
+}
 
 // The pixels a line of text inks with its cell's top-left at (x, y).
 Rect InkOf(const Font& font, std::u16string_view text, int x, int y) {
@@ -232,6 +285,11 @@ bool Canvas::CopyFrom(const Rect& dest, const Bitmap& source, const Rect& source
   int sw = sourceRect.Width();
   int sh = sourceRect.Height();
   key &= kRgbMask;
+  if (sw == dw && sh == dh) {
+    CopyUnscaled(visible, source, int64_t{sourceRect.left} - d.left,
+                 int64_t{sourceRect.top} - d.top, keyed, key);
+    return true;
+  }
 
   std::vector<int> columns(visible.Width());
   for (int x = visible.left; x < visible.right; ++x) {
@@ -265,6 +323,30 @@ bool Canvas::CopyFrom(const Rect& dest, const Bitmap& source, const Rect& source
     }
   }
   return true;
+}
+
+void Canvas::CopyUnscaled(const Rect& visible, const Bitmap& source, int64_t shiftX, int64_t shiftY,
+                          bool keyed, Color key) {
+  // Each pixel takes the source pixel the shift away (the nearest-neighbour
+  // sample of an unscaled copy); the parts that fall outside the source
+  // stay as they are.
+  const int64_t left = std::max<int64_t>(visible.left, -shiftX);
+  const int64_t right = std::min<int64_t>(visible.right, int64_t{source.width()} - shiftX);
+  const int64_t top = std::max<int64_t>(visible.top, -shiftY);
+  const int64_t bottom = std::min<int64_t>(visible.bottom, int64_t{source.height()} - shiftY);
+  if (left >= right || top >= bottom) return;
+  const auto count = static_cast<size_t>(right - left);
+  for (int64_t y = top; y < bottom; ++y) {
+    const Color* in = source.Row(static_cast<int>(y + shiftY)) + (left + shiftX);
+    Color* out = target_->Row(static_cast<int>(y)) + left;
+    if (!keyed) {
+      std::memcpy(out, in, sizeof(Color) * count);
+      continue;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      if ((in[i] & kRgbMask) != key) out[i] = in[i];
+    }
+  }
 }
 
 bool Canvas::Copy(const Rect& dest, const Bitmap& source, Point sourceTopLeft) {
@@ -345,41 +427,27 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
   const Font& font = *font_;
   const bool singleLine = flags & DT_SINGLELINE;
 
-  // Prefix marks go, and in single-line mode so do line ends; `marked` is
-  // the index of the underlined character in the result (the last "&x" wins,
-  // as one mnemonic per text is all the phone shows).
-  std::u16string shown;
-  shown.reserve(text.size());
+  TextScratch& scratch = Scratch();
   size_t marked = std::u16string::npos;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (singleLine && (c == u'\r' || c == u'\n')) continue;
-    if (c == u'&' && !(flags & DT_NOPREFIX)) {
-      if (i + 1 < text.size() && text[i + 1] == u'&') {
-        shown += u'&';
-        ++i;
-      } else if (i + 1 < text.size()) {
-        marked = shown.size();
-      }
-      continue;
-    }
-    shown += c;
-  }
+  const std::u16string_view shown = Shown(text, flags, scratch.shown, marked);
 
   // Advances per UTF-16 unit (the second unit of a pair gets 0), and their
   // running sums so that any run's width is one subtraction.
-  std::vector<int> advance(shown.size(), 0);
+  std::vector<int>& advance = scratch.advance;
+  advance.assign(shown.size(), 0);
   for (size_t i = 0; i < shown.size();) {
     size_t start = i;
     advance[start] = font.GlyphOf(NextCodePoint(shown, i))->advance;
   }
-  std::vector<int64_t> before(shown.size() + 1, 0);
+  std::vector<int64_t>& before = scratch.before;
+  before.assign(shown.size() + 1, 0);
   for (size_t i = 0; i < shown.size(); ++i) before[i + 1] = before[i] + advance[i];
   auto widthOf = [&](size_t begin, size_t end) {
     return static_cast<int>(std::min<int64_t>(before[end] - before[begin], INT32_MAX));
   };
 
-  std::vector<TextLine> lines;
+  std::vector<TextLine>& lines = scratch.lines;
+  lines.clear();
   const int maxWidth = rect.Width();
   auto addParagraph = [&](size_t begin, size_t end) {
     if (!(flags & DT_WORDBREAK) || singleLine) {
@@ -458,7 +526,7 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
   DrawnText drawn;
   if (TextLog::Active()) {
     record = &drawn;
-    drawn.text = shown;
+    drawn.text = std::u16string(shown);
     drawn.box = ToBitmap(rect);
     drawn.clip = clip;
     drawn.flags = flags;
@@ -467,15 +535,16 @@ int Canvas::DrawText(std::u16string_view text, Rect& rect, unsigned flags) {
   }
   for (size_t index = 0; index < lines.size(); ++index) {
     const TextLine& line = lines[index];
-    std::u16string_view part(shown.data() + line.begin, line.end - line.begin);
+    std::u16string_view part = shown.substr(line.begin, line.end - line.begin);
     size_t kept = line.end;  // end of the text's own characters on the line
-    std::u16string shortened;
     int width = line.width;
     const bool lastKept = index == ellipsisLine;
     if ((flags & DT_END_ELLIPSIS) && (width > maxWidth || lastKept)) {
       int room = maxWidth - font.TextWidth(kEllipsis);
       while (kept > line.begin && width > room) width -= advance[--kept];
-      shortened = std::u16string(shown, line.begin, kept - line.begin) + std::u16string(kEllipsis);
+      std::u16string& shortened = scratch.shortened;
+      shortened.assign(shown.substr(line.begin, kept - line.begin));
+      shortened += kEllipsis;
       part = shortened;
       width = font.TextWidth(part);
     }

@@ -7,6 +7,7 @@
 // state, as on the phone; CanvasState saves and restores them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -172,6 +173,11 @@ class Canvas {
   void DrawLine(int x, int y, std::u16string_view text, const Rect& clip, int underline);
   bool CopyFrom(const Rect& dest, const Bitmap& source, const Rect& sourceRect, bool keyed,
                 Color key);
+  // CopyFrom when the source is as large as the destination: bitmap pixel
+  // (x, y) of `visible` (inside the clip) takes source pixel
+  // (x + shiftX, y + shiftY).
+  void CopyUnscaled(const Rect& visible, const Bitmap& source, int64_t shiftX, int64_t shiftY,
+                    bool keyed, Color key);
 
   Bitmap* target_;
   Rect clip_;
