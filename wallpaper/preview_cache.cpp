@@ -11,21 +11,13 @@ PreviewCache::PreviewCache(size_t capacity) : capacity_(std::max<size_t>(capacit
 
 const common::DecodedImage* PreviewCache::Load(const gfx::Canvas& dc, std::u16string_view phonePath,
                                                gfx::Size fit) {
-  // The file's stamp, read from the file itself: a picture that cannot be
-  // opened is shown as none, kept or not.
-  uint64_t size = 0;
-  os::FileTime lastWrite;
-  {
-    const os::File file = os::File::OpenForRead(phonePath);
-    if (!file.IsOpen()) return nullptr;
-    const int64_t bytes = file.Size();
-    if (bytes < 0) return nullptr;
-    size = static_cast<uint64_t>(bytes);
-    lastWrite = file.LastWrite();
-  }
+  // The file's stamp, read from the file system without opening the file: a
+  // path that names no file any more is shown as none, kept or not.
+  os::FileStamp stamp;
+  if (!os::GetFileStamp(phonePath, stamp)) return nullptr;
   auto same = [&](const Entry& e) {
-    return e.path == phonePath && e.fit == fit && e.size == size &&
-           e.lastWrite.ticks == lastWrite.ticks;
+    return e.path == phonePath && e.fit == fit && e.stamp.size == stamp.size &&
+           e.stamp.lastWrite.ticks == stamp.lastWrite.ticks;
   };
   auto found = std::find_if(entries_.begin(), entries_.end(), same);
   if (found != entries_.end()) {
@@ -36,7 +28,7 @@ const common::DecodedImage* PreviewCache::Load(const gfx::Canvas& dc, std::u16st
   std::erase_if(entries_, [&](const Entry& e) { return e.path == phonePath && e.fit == fit; });
 
   ++decodes_;
-  Entry entry{std::u16string(phonePath), fit, size, lastWrite, {}};
+  Entry entry{std::u16string(phonePath), fit, stamp, {}};
   // The busy cursor shows while a picture is decoded.
   const int previousCursor = ui::SetCursor(ui::IDC_WAIT);
   const bool decoded = entry.image.LoadFile(dc, phonePath, fit);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +35,7 @@ class PreviewCache {
   struct Entry {
     std::u16string path;
     gfx::Size fit;
-    uint64_t size = 0;
-    os::FileTime lastWrite;
+    os::FileStamp stamp;
     common::DecodedImage image;
   };
 

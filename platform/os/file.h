@@ -51,6 +51,13 @@ struct FileInfo {
   uint64_t size = 0;
 };
 
+// What tells one content of a file from the next: its size and when it was
+// last written.
+struct FileStamp {
+  uint64_t size = 0;
+  FileTime lastWrite;
+};
+
 // One open file; closed when destroyed. Move-only.
 class File {
  public:
@@ -116,6 +123,10 @@ bool RemoveDirectory(std::u16string_view phonePath);
 // Symbolic links add kAttrReparsePoint.
 uint32_t GetFileAttributes(std::u16string_view phonePath);
 bool GetFileInfo(std::u16string_view phonePath, FileInfo& info);
+// The stamp of a file, read without opening it or looking up its
+// attributes; false (and an empty stamp) when the path names no file, a
+// folder among them.
+bool GetFileStamp(std::u16string_view phonePath, FileStamp& stamp);
 // Keeps read-only, hidden, system and archive of `attributes` (kAttrNormal
 // clears them all); false when the path does not exist.
 bool SetFileAttributes(std::u16string_view phonePath, uint32_t attributes);

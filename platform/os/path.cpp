@@ -3,10 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/os/phone_root.h"
 #include "platform/os/text.h"
@@ -38,18 +38,14 @@ bool IsStateFolderName(std::u16string_view name) {
   return EqualsNoCase(name, u".phone");
 }
 
-// Splits "\a\b" (or "\a\b\") into its components; false when not a valid path.
-bool SplitPhonePath(std::u16string_view path, std::vector<std::u16string_view>& parts) {
-  parts.clear();
-  if (!IsValidPhonePath(path)) return false;
-  size_t start = 1;
-  while (start < path.size()) {
-    size_t end = path.find(u'\\', start);
-    if (end == std::u16string_view::npos) end = path.size();
-    parts.push_back(path.substr(start, end - start));
-    start = end + 1;
+// Appends "/" and the host spelling of a phone name to a host path.
+void AppendHostName(std::string& path, std::u16string_view name) {
+  path += '/';
+  if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; })) {
+    for (char16_t c : name) path += static_cast<char>(c);
+  } else {
+    path += ToUtf8(name);
   }
-  return true;
 }
 
 bool IsInside(const std::string& canonical, const std::string& root) {
@@ -157,52 +153,54 @@ bool HostNameToPhoneName(const char* hostName, std::u16string& name) {
 
 bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
   hostPath.clear();
-  std::vector<std::u16string_view> parts;
-  if (!SplitPhonePath(phonePath, parts)) return false;
-  std::string root = PhoneRoot();
+  if (!IsValidPhonePath(phonePath)) return false;
+  const std::string root = PhoneRoot();
   if (root.empty()) return false;
 
+  // Both paths grow in place: a UTF-16 unit takes at most three bytes.
+  const size_t longest = root.size() + 3 * phonePath.size();
   std::string path = root;
+  path.reserve(longest);
   // Where `path` really is once links are resolved: the state folder is
   // refused however it is reached, "\.phone" or a link back to the root.
   std::string real = root;
+  real.reserve(longest);
   bool exists = true;  // whether `path` names an existing host entry
-  for (std::u16string_view part : parts) {
+  for (size_t start = 1; start < phonePath.size();) {
+    size_t end = phonePath.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = phonePath.size();
+    const std::u16string_view part = phonePath.substr(start, end - start);
+    start = end + 1;
     if (real == root && IsStateFolderName(part)) return false;
-    std::string spelled = ToUtf8(part);
-    if (!exists) {
-      path += '/';
-      path += spelled;
-      continue;
-    }
-    std::string candidate = path + '/' + spelled;
+    const size_t folderEnd = path.size();
+    AppendHostName(path, part);
+    if (!exists) continue;
     struct stat st {};
-    if (lstat(candidate.c_str(), &st) != 0) {
+    if (lstat(path.c_str(), &st) != 0) {
+      // ENOTDIR and friends: nothing below can exist; keep the given case.
       if (errno != ENOENT) {
-        // ENOTDIR and friends: nothing below can exist; keep the given case.
         exists = false;
-        path = std::move(candidate);
         continue;
       }
-      std::string found = FindNoCase(path, part);
+      path.resize(folderEnd);
+      const std::string found = FindNoCase(path, part);
       if (found.empty()) {
+        AppendHostName(path, part);
         exists = false;
-        path = std::move(candidate);
         continue;
       }
-      candidate = path + '/' + found;
-      if (lstat(candidate.c_str(), &st) != 0) {
+      path += '/';
+      path += found;
+      if (lstat(path.c_str(), &st) != 0) {
         exists = false;
-        path = std::move(candidate);
         continue;
       }
     }
     if (S_ISLNK(st.st_mode)) {
-      if (!LinkStaysInside(candidate, root, real)) return false;
+      if (!LinkStaysInside(path, root, real)) return false;
     } else {
-      real += candidate.substr(path.size());
+      real.append(path, folderEnd);
     }
-    path = std::move(candidate);
   }
   hostPath = std::move(path);
   return true;

@@ -269,6 +269,41 @@ TEST(FileTest, LastWriteTimeCountsFrom1601) {
   EXPECT_EQ(info.attributes, os::kInvalidAttributes);
 }
 
+TEST(FileTest, OnlyFilesHaveAStampAndItFollowsTheirContent) {
+  TempPhone phone;
+  phone.WriteHostFile("Pictures/a.bmp", "12345");
+  ASSERT_EQ(symlink("a.bmp", phone.Host("Pictures/link.bmp").c_str()), 0);
+  // 2020-01-01 00:00:00.5 UTC.
+  struct timespec times[2] = {{1577836800, 500000000}, {1577836800, 500000000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, phone.Host("Pictures/a.bmp").c_str(), times, 0), 0);
+  struct Case {
+    std::u16string path;
+    bool found;
+  } cases[] = {
+      {u"\\Pictures\\a.bmp", true},    {u"\\PICTURES\\A.BMP", true},
+      {u"\\Pictures\\link.bmp", true}, {u"\\Pictures\\a.bmp\\", false},
+      {u"\\Pictures", false},          {u"\\Pictures\\b.bmp", false},
+      {u"\\.phone\\a.bmp", false},     {u"Pictures\\a.bmp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(os::ToUtf8(c.path));
+    os::FileStamp stamp{7, {7}};
+    EXPECT_EQ(os::GetFileStamp(c.path, stamp), c.found);
+    EXPECT_EQ(stamp.size, c.found ? 5u : 0u);
+    EXPECT_EQ(stamp.lastWrite.ticks, c.found ? 132223104005000000ULL : 0u);
+  }
+  // Written over, the file's new size shows, and so does a later write time.
+  phone.WriteHostFile("Pictures/a.bmp", "123456");
+  ASSERT_EQ(utimensat(AT_FDCWD, phone.Host("Pictures/a.bmp").c_str(), times, 0), 0);
+  os::FileStamp stamp;
+  ASSERT_TRUE(os::GetFileStamp(u"\\Pictures\\a.bmp", stamp));
+  EXPECT_EQ(stamp.size, 6u);
+  times[1].tv_sec += 60;
+  ASSERT_EQ(utimensat(AT_FDCWD, phone.Host("Pictures/a.bmp").c_str(), times, 0), 0);
+  ASSERT_TRUE(os::GetFileStamp(u"\\Pictures\\a.bmp", stamp));
+  EXPECT_EQ(stamp.lastWrite.ticks, 132223104005000000ULL + 60 * 10000000ULL);
+}
+
 TEST(FileTest, NothingOutsideTheRootIsTouched) {
   TempPhone phone;
   const char* tmp = std::getenv("TMPDIR");
