@@ -82,8 +82,6 @@ bool WaitWithInput(Lock& lock, internal::ThreadQueue& queue, internal::IdleInput
   }
   bool read = true;
   if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read = input.ReadInput();
-  // Handed back only once what came is read, so that the reader thread does
-  // not wake for input this thread is already reading.
   input.StopWatching();
   lock.lock();
   queue.polling = false;

@@ -208,8 +208,13 @@ struct ServerDisplay::State final : internal::IdleInput {
   // are handled by the one that read them, in their order.
   std::mutex readMutex;
   std::thread reader;
-  // The UI threads waiting on the input themselves; while there are any,
-  // the reader thread waits only on `readerWake`.
+  // The UI threads waiting on the input themselves. The reader thread
+  // waits only on `readerWake` while there are any, and stays so after the
+  // last one stops until the input is wanted while no UI thread waits: a
+  // request's answer must come however busy the UI threads are. Input that
+  // comes while they are busy waits in the socket until one is idle again,
+  // as it would wait in their queues; a key thus wakes one thread, and no
+  // other thread is woken to take the input over meanwhile.
   std::mutex watchMutex;
   int watchers = 0;
   bool readerOnInput = false;  // the reader thread waits on the input
@@ -252,6 +257,8 @@ struct ServerDisplay::State final : internal::IdleInput {
   bool ReadInput() override;
   void StartWatching() override;
   void StopWatching() override;
+  // The reader thread waits on the input again unless a UI thread does.
+  void HandInputToReader();
   void WakeReader();
   void WatchIdle();
   void Handle(const Packet& message);
@@ -325,7 +332,15 @@ void ServerDisplay::State::StartWatching() {
 void ServerDisplay::State::StopWatching() {
   if (readerWake < 0) return;
   std::lock_guard<std::mutex> lock(watchMutex);
-  if (--watchers == 0) WakeReader();
+  --watchers;
+}
+
+void ServerDisplay::State::HandInputToReader() {
+  if (readerWake < 0) return;
+  std::lock_guard<std::mutex> lock(watchMutex);
+  if (watchers > 0 || readerOnInput) return;
+  readerOnInput = true;
+  WakeReader();
 }
 
 bool ServerDisplay::State::ReadAvailable() {
@@ -444,6 +459,7 @@ void ServerDisplay::State::WatchIdle() {
 }
 
 std::optional<Packet> ServerDisplay::State::Request(Writer& writer, uint64_t id) {
+  HandInputToReader();
   if (!connection.Send(writer.Finish())) return std::nullopt;
   std::unique_lock<std::mutex> lock(mutex);
   const bool answered =

@@ -152,8 +152,7 @@ class IdleInput {
   // comes: the reader thread stops waiting on it meanwhile, so that input
   // wakes one thread, not two.
   virtual void StartWatching() = 0;
-  // The thread waits on InputFd() no longer; with no thread left watching,
-  // the reader thread reads the input again.
+  // The thread waits on InputFd() no longer.
   virtual void StopWatching() = 0;
 };
 
