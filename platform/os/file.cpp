@@ -33,9 +33,10 @@ bool NamesFolder(std::u16string_view phonePath) {
 
 // Resolves a phone path and looks at what the host has there.
 bool Locate(std::u16string_view phonePath, HostEntry& entry) {
-  if (!ResolvePhonePath(phonePath, entry.path)) return false;
   struct stat st {};
-  if (lstat(entry.path.c_str(), &st) != 0) {
+  bool exists = false;
+  if (!ResolvePhonePath(phonePath, entry.path, st, exists)) return false;
+  if (!exists) {
     entry.kind = Kind::kMissing;
     return true;
   }

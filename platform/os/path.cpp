@@ -151,7 +151,12 @@ bool HostNameToPhoneName(const char* hostName, std::u16string& name) {
   return IsValidPhoneName(name);
 }
 
-bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
+namespace {
+
+// ResolvePhonePath; `entry`, when given, receives the host's lstat of the
+// path (and `exists` whether there is anything there) as the walk saw it.
+bool Resolve(std::u16string_view phonePath, std::string& hostPath, struct stat* entry,
+             bool* exists) {
   hostPath.clear();
   if (!IsValidPhonePath(phonePath)) return false;
   const std::string root = PhoneRoot();
@@ -165,7 +170,9 @@ bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
   // refused however it is reached, "\.phone" or a link back to the root.
   std::string real = root;
   real.reserve(longest);
-  bool exists = true;  // whether `path` names an existing host entry
+  bool found = true;  // whether `path` names an existing host entry
+  bool walked = false;
+  struct stat st {};
   for (size_t start = 1; start < phonePath.size();) {
     size_t end = phonePath.find(u'\\', start);
     if (end == std::u16string_view::npos) end = phonePath.size();
@@ -174,25 +181,25 @@ bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
     if (real == root && IsStateFolderName(part)) return false;
     const size_t folderEnd = path.size();
     AppendHostName(path, part);
-    if (!exists) continue;
-    struct stat st {};
+    walked = true;
+    if (!found) continue;
     if (lstat(path.c_str(), &st) != 0) {
       // ENOTDIR and friends: nothing below can exist; keep the given case.
       if (errno != ENOENT) {
-        exists = false;
+        found = false;
         continue;
       }
       path.resize(folderEnd);
-      const std::string found = FindNoCase(path, part);
-      if (found.empty()) {
+      const std::string spelled = FindNoCase(path, part);
+      if (spelled.empty()) {
         AppendHostName(path, part);
-        exists = false;
+        found = false;
         continue;
       }
       path += '/';
-      path += found;
+      path += spelled;
       if (lstat(path.c_str(), &st) != 0) {
-        exists = false;
+        found = false;
         continue;
       }
     }
@@ -202,8 +209,25 @@ bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
       real.append(path, folderEnd);
     }
   }
+  if (entry) {
+    // The root itself was not looked at on the way.
+    if (!walked) found = lstat(path.c_str(), &st) == 0;
+    *entry = st;
+    *exists = found;
+  }
   hostPath = std::move(path);
   return true;
+}
+
+}  // namespace
+
+bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath) {
+  return Resolve(phonePath, hostPath, nullptr, nullptr);
+}
+
+bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath, struct stat& entry,
+                      bool& exists) {
+  return Resolve(phonePath, hostPath, &entry, &exists);
 }
 
 bool IsInStateFolder(const std::string& hostPath) {

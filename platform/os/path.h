@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The host's description of a file, from <sys/stat.h>.
+struct stat;
+
 namespace os {
 
 constexpr size_t kMaxPath = 260;
@@ -31,6 +34,11 @@ bool HostNameToPhoneName(const char* hostName, std::u16string& name);
 // root (a symbolic link pointing out of it, or dangling). The phone's state
 // folder (".phone" in the root) is no phone path.
 bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath);
+// The same, handing back what the walk found at the host path: `entry` is
+// its lstat when `exists` is true. Callers that look at the entry are
+// spared a second walk of the path.
+bool ResolvePhonePath(std::u16string_view phonePath, std::string& hostPath, struct stat& entry,
+                      bool& exists);
 
 // True when `hostPath` names something among the phone's files: inside the
 // phone root once links are resolved, and not in its state folder. A path
