@@ -19,6 +19,9 @@ constexpr int kIconTextWidth = 156;
 constexpr int kIconTextWidthWithScrollBar = 150;
 // IconList draws at most this many characters of a row's text.
 constexpr int kIconTextBuffer = 100;
+// Room for the name of a row of CheckList and ThemeList, however long, in
+// all but rare cases.
+constexpr int kRoleTextBuffer = 256;
 // A name too long for its row ends with "…" rather than being cut mid-letter.
 constexpr unsigned kRowTextFlags =
     gfx::DT_SINGLELINE | gfx::DT_VCENTER | gfx::DT_NOPREFIX | gfx::DT_END_ELLIPSIS;
@@ -402,8 +405,17 @@ void NumberedList::DrawRoleRow(gfx::Canvas& canvas, int row, const gfx::Rect& bo
   }
   if (mask_ & kShowText) {
     const gfx::Rect r = cell(kTextRole);
-    canvas.DrawText(GetItemText(row), gfx::Rect{r.left + 2, r.top, r.right, r.bottom},
-                    kRowTextFlags);
+    // A row's name is read into a buffer on the stack; only a name that
+    // fills it is read again whole.
+    char16_t buffer[kRoleTextBuffer];
+    const int length = view.GetItemText(row, roleColumns_[kTextRole], buffer, kRoleTextBuffer);
+    std::u16string whole;
+    std::u16string_view text(buffer, static_cast<size_t>(std::max(length, 0)));
+    if (length >= kRoleTextBuffer - 1) {
+      whole = GetItemText(row);
+      text = whole;
+    }
+    canvas.DrawText(text, gfx::Rect{r.left + 2, r.top, r.right, r.bottom}, kRowTextFlags);
   }
 }
 
