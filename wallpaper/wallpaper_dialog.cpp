@@ -155,7 +155,7 @@ void WallpaperDialog::Paint() {
     ++previewDecodes_;
     // Drawn into the box at most: decoded no larger than that needs, and
     // kept, so that going back to a picture does not decode it again.
-    const common::DecodedImage* preview =
+    PreviewCache::Preview* preview =
         previews_.Load(dc, path, {kImageBox.Width(), kImageBox.Height()});
     if (preview) {
       w = preview->Width();

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/decoded_image.h"
 #include "common/provisioning_requests.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/bmp_writer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/os/file.h"
@@ -233,6 +236,58 @@ TEST_F(WallpaperDialogTest, PreviewIsScaledIntoTheBoxAndABrokenPictureShowsGreyA
   EXPECT_EQ(driver_.Pixel(frame.x, frame.y), gfx::kBlack);
   const gfx::Point areaTop = OnScreen(50, 109);
   EXPECT_EQ(driver_.Pixel(areaTop.x, areaTop.y), gfx::kBlack);
+  driver_.Press(ui::VK_TBACK);
+  EXPECT_EQ(driver_.Finish(run), 2);
+}
+
+TEST_F(WallpaperDialogTest, AStretchedPictureShownAgainLooksAsItDidTheFirstTime) {
+  // Stripes of three colours, so that a stretch from the wrong place or at
+  // the wrong size shows.
+  gfx::Bitmap stripes(200, 100);
+  for (int y = 0; y < stripes.height(); ++y) {
+    for (int x = 0; x < stripes.width(); ++x) {
+      stripes.Row(y)[x] = (x / 3 + y / 2) % 3 == 0 ? kRed : (x / 3) % 2 ? kGreen : gfx::kWhite;
+    }
+  }
+  const std::vector<uint8_t> file = gfx::EncodeBmp(stripes);
+  phone_.WriteHostFile("Application Data/Home/wide.bmp", std::string(file.begin(), file.end()));
+  WriteSettings(Settings(15, false, {}));
+  ProbedDialog dialog;
+  const int run = Open(dialog);
+  auto box = [&] {
+    const gfx::Bitmap screen = driver_.Screen();
+    std::vector<gfx::Color> pixels;
+    for (int y = kImageBox.top; y < kImageBox.bottom; ++y) {
+      for (int x = kImageBox.left; x < kImageBox.right; ++x) {
+        const gfx::Point p = OnScreen(x, y);
+        pixels.push_back(screen.GetPixel(p.x, p.y));
+      }
+    }
+    return pixels;
+  };
+  // What the picture looks like decoded and drawn into its place directly.
+  gfx::Bitmap drawn(ui::kWorkArea.Width(), ui::kWorkArea.Height(), kImageBoxColour);
+  gfx::Canvas canvas(drawn);
+  common::DecodedImage image;
+  ASSERT_TRUE(image.LoadFile(canvas, kWide, {kImageBox.Width(), kImageBox.Height()}));
+  const gfx::Rect place = PreviewPlace({image.Width(), image.Height()});
+  image.Draw(canvas, place.left, place.top, place.Width(), place.Height());
+  std::vector<gfx::Color> expected;
+  for (int y = kImageBox.top; y < kImageBox.bottom; ++y) {
+    for (int x = kImageBox.left; x < kImageBox.right; ++x) expected.push_back(drawn.GetPixel(x, y));
+  }
+
+  Select(dialog, kWide);
+  EXPECT_EQ(box(), expected);
+  EXPECT_GT(CountOnScreen(kImageBox, kRed), 0);
+  EXPECT_GT(CountOnScreen(kImageBox, kGreen), 0);
+  Select(dialog, kSmall);
+  Select(dialog, kWide);
+  EXPECT_EQ(box(), expected);
+  // Painted again for another reason, the picture is drawn the same again.
+  dialog.window().Invalidate(kPreviewArea, false);
+  driver_.PumpUntilIdle();
+  EXPECT_EQ(box(), expected);
   driver_.Press(ui::VK_TBACK);
   EXPECT_EQ(driver_.Finish(run), 2);
 }
