@@ -2,8 +2,9 @@
 // server: whatever the bytes, and however they are split across reads, the
 // framing never buffers more than one capped message, a message handed out
 // is never longer than the cap, the payload readers never read outside the
-// payload, and screen parts never write outside their screen. A window list
-// or picture that parses survives being written back out.
+// payload, and screen parts never write outside their screen nor name a
+// part outside it. A window list or picture that parses survives being
+// written back out.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +37,15 @@ void Check(const pr::Packet& packet) {
   gfx::Bitmap screen(176, 220);
   if (pr::ReadScreenParts(parts, screen) && (screen.width() != 176 || screen.height() != 220)) {
     std::abort();
+  }
+  // The rectangles naming a shared screen's parts lie within it.
+  pr::Reader named(packet.payload.data(), packet.payload.size());
+  std::vector<gfx::Rect> rects;
+  if (pr::ReadSharedScreenParts(named, 176, 220, rects)) {
+    if (rects.size() > pr::kMaxScreenParts) std::abort();
+    for (const gfx::Rect& r : rects) {
+      if (r.IsEmpty() || r.Intersect({0, 0, 176, 220}) != r) std::abort();
+    }
   }
   pr::Reader fields(packet.payload.data(), packet.payload.size());
   fields.U64();

@@ -321,8 +321,7 @@ void ConnectionHub::Refresh(bool (*which)(const Connection&)) {
 
 void ConnectionHub::ReadFrom(Connection& connection) {
   for (int turn = 0; turn < kReadsPerTurn && !connection.dead; ++turn) {
-    uint8_t* buffer = connection.framer.Space(kReadChunk);
-    const ssize_t n = ::recv(connection.fd, buffer, kReadChunk, 0);
+    const ssize_t n = Receive(connection);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
@@ -341,6 +340,44 @@ void ConnectionHub::ReadFrom(Connection& connection) {
     }
     if (connection.framer.failed()) connection.dead = true;
   }
+}
+
+ssize_t ConnectionHub::Receive(Connection& connection) {
+  iovec space{connection.framer.Space(kReadChunk), kReadChunk};
+  // Room for a few descriptors, though a peer may pass only one at a time:
+  // one that passes more is cut off, and they are all closed.
+  alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+  msghdr message{};
+  message.msg_iov = &space;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  // Close-on-exec from the start: the programs the server starts must
+  // never inherit another program's memory.
+  const ssize_t n = ::recvmsg(connection.fd, &message, MSG_CMSG_CLOEXEC);
+  if (n < 0) return n;
+  bool tooMany = (message.msg_flags & MSG_CTRUNC) != 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int fd = -1;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      os::UniqueFd received(fd);
+      // A second one before the first was taken is more than any message
+      // asks for.
+      if (connection.descriptor.valid()) {
+        tooMany = true;
+      } else {
+        connection.descriptor = std::move(received);
+      }
+    }
+  }
+  if (tooMany) {
+    connection.descriptor.Reset();
+    connection.dead = true;
+  }
+  return n;
 }
 
 void ConnectionHub::Introduce(Connection& connection, const pr::Packet& packet) {

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/unique_fd.h"
 #include "platform/ui/server_protocol.h"
 
 namespace phone {
@@ -35,6 +36,9 @@ struct Connection {
   uint32_t id = 0;
   int fd = -1;
   ui::protocol::Framer framer{ui::protocol::kMaxToServer};
+  // A descriptor the peer passed with its bytes, until the message it came
+  // with takes it (the peer's shared screen). One at a time.
+  os::UniqueFd descriptor;
   std::vector<uint8_t> out;
   size_t outPos = 0;
   ui::protocol::Role role{};
@@ -103,6 +107,9 @@ class ConnectionHub {
  private:
   void Accept();
   void ReadFrom(Connection& connection);
+  // Reads what the socket holds into the connection's framer, keeping a
+  // descriptor passed with it; the byte count as recv gives it.
+  ssize_t Receive(Connection& connection);
   void WriteTo(Connection& connection);
   void Introduce(Connection& connection, const ui::protocol::Packet& packet);
   // Makes room among the connections still to say hello (the oldest goes).

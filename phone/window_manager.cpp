@@ -44,6 +44,10 @@ bool WindowManager::HandlePacket(Connection& program, const Packet& packet) {
       return ReadScreen(record->second, reader);
     case Type::kScreenParts:
       return ReadScreenParts(record->second, reader);
+    case Type::kSharedScreen:
+      return ReadSharedScreen(record->second, program, reader);
+    case Type::kSharedScreenParts:
+      return ReadSharedScreenParts(record->second, reader);
     case Type::kFind:
       return Find(program, reader);
     case Type::kRaise:
@@ -84,6 +88,48 @@ bool WindowManager::ReadScreenParts(Program& program, Reader& reader) {
   if (!pr::ReadScreenParts(reader, program.screen, &program.changedParts) || !reader.Done()) {
     return false;
   }
+  NoteChangedParts(program);
+  return true;
+}
+
+bool WindowManager::ReadSharedScreen(Program& program, Connection& connection, Reader& reader) {
+  const uint32_t width = reader.U32();
+  const uint32_t height = reader.U32();
+  // One shared screen per program, of the phone's screen size, with its
+  // descriptor.
+  if (!reader.Done() || width != ui::kScreenWidth || height != ui::kScreenHeight ||
+      !program.shared.IsEmpty()) {
+    return false;
+  }
+  program.shared = ui::SharedScreenView::Open(std::move(connection.descriptor), ui::kScreenWidth,
+                                              ui::kScreenHeight);
+  if (program.shared.IsEmpty()) return false;
+  if (program.screen.width() != ui::kScreenWidth || program.screen.height() != ui::kScreenHeight) {
+    program.screen = gfx::Bitmap(ui::kScreenWidth, ui::kScreenHeight);
+  }
+  const gfx::Rect all{0, 0, ui::kScreenWidth, ui::kScreenHeight};
+  program.shared.CopyTo(program.screen, {all});
+  program.changedParts = {all};
+  program.screenChanged = true;
+  activity_.Note();
+  return true;
+}
+
+bool WindowManager::ReadSharedScreenParts(Program& program, Reader& reader) {
+  // Parts of a shared screen the program must have passed first.
+  std::vector<gfx::Rect> parts;
+  if (program.shared.IsEmpty() ||
+      !pr::ReadSharedScreenParts(reader, ui::kScreenWidth, ui::kScreenHeight, parts) ||
+      !reader.Done()) {
+    return false;
+  }
+  program.shared.CopyTo(program.screen, parts);
+  program.changedParts.insert(program.changedParts.end(), parts.begin(), parts.end());
+  NoteChangedParts(program);
+  return true;
+}
+
+void WindowManager::NoteChangedParts(Program& program) {
   // Screens that come faster than they are composed pile up no more than a
   // few parts: past that the one rectangle around them all is copied.
   if (program.changedParts.size() > 2 * pr::kMaxScreenParts) {
@@ -93,7 +139,6 @@ bool WindowManager::ReadScreenParts(Program& program, Reader& reader) {
   }
   program.screenChanged = true;
   activity_.Note();
-  return true;
 }
 
 bool WindowManager::Find(Connection& asker, Reader& reader) {

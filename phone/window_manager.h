@@ -23,6 +23,7 @@
 #include "phone/shell.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/server_protocol.h"
+#include "platform/ui/shared_screen.h"
 
 namespace phone {
 
@@ -82,6 +83,9 @@ class WindowManager {
     // What changed of it since it was last composed, part by part (the
     // parts apart from each other, so that only they are copied).
     std::vector<gfx::Rect> changedParts;
+    // The program's shared screen, once it passed it (empty before, and for
+    // a program that sends its screens over the socket).
+    ui::SharedScreenView shared;
     bool sound = false;
     bool vibration = false;
 
@@ -97,6 +101,11 @@ class WindowManager {
   Connection* OwnerOfWindow(uint64_t window, uint32_t& local);
   bool ReadScreen(Program& program, ui::protocol::Reader& reader);
   bool ReadScreenParts(Program& program, ui::protocol::Reader& reader);
+  // The shared screen passed with the message, and then its changed parts.
+  bool ReadSharedScreen(Program& program, Connection& connection, ui::protocol::Reader& reader);
+  bool ReadSharedScreenParts(Program& program, ui::protocol::Reader& reader);
+  // New parts of the program's screen to compose.
+  void NoteChangedParts(Program& program);
   bool Find(Connection& asker, ui::protocol::Reader& reader);
   bool RaiseOrClose(Connection& asker, const ui::protocol::Packet& packet,
                     ui::protocol::Reader& reader);

@@ -24,6 +24,7 @@
 #include "platform/os/sound_route.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/server_sound_route.h"
+#include "platform/ui/shared_screen.h"
 #include "platform/ui/window_system.h"
 
 namespace ui {
@@ -142,6 +143,38 @@ bool ServerConnection::SendScreenParts(const gfx::Bitmap& screen,
   return SendGathered(parts);
 }
 
+bool ServerConnection::SendWithDescriptor(const std::vector<uint8_t>& message, int fd) {
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  if (fd_ < 0 || message.empty()) return false;
+  // The descriptor rides with the message's first bytes; the server takes
+  // it as it reads them.
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  iovec part{const_cast<uint8_t*>(message.data()), message.size()};
+  msghdr header{};
+  header.msg_iov = &part;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  cmsghdr* rights = CMSG_FIRSTHDR(&header);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+  ssize_t n = 0;
+  do {
+    n = ::sendmsg(fd_, &header, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  size_t done = static_cast<size_t>(n);
+  while (done < message.size()) {
+    n = ::send(fd_, message.data() + done, message.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool ServerConnection::SendGathered(std::vector<iovec>& parts) {
   std::lock_guard<std::mutex> lock(sendMutex_);
   if (fd_ < 0) return false;
@@ -241,11 +274,18 @@ struct ServerDisplay::State final : internal::IdleInput {
   std::vector<protocol::WindowInfo> sentWindows;
   bool windowsSent = false;
   // The screen the server holds of this program (Present's callers take
-  // turns).
+  // turns): in memory shared with the server, which the server is given
+  // with the first screen; or, where the host cannot share it, a copy of
+  // what went over the socket.
+  SharedScreen shared;
+  bool sharingTried = false;
+  bool sharedSent = false;
   gfx::Bitmap sentScreen;
 
   // `within`: where it may differ from the screen sent before.
   void SendScreen(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& within);
+  void SendSharedScreen(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& within);
+  void SendScreenOverSocket(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& within);
 
   void ReadLoop();
   // Reads and handles what came, with readMutex held; false once the
@@ -564,6 +604,50 @@ void ServerDisplay::Present(const gfx::Bitmap& screen, const std::vector<gfx::Re
 
 void ServerDisplay::State::SendScreen(const gfx::Bitmap& screen,
                                       const std::vector<gfx::Rect>& within) {
+  if (!sharingTried) {
+    sharingTried = true;
+    shared = SharedScreen::Create(screen.width(), screen.height());
+  }
+  if (shared.IsEmpty()) {
+    SendScreenOverSocket(screen, within);
+  } else {
+    SendSharedScreen(screen, within);
+  }
+}
+
+void ServerDisplay::State::SendSharedScreen(const gfx::Bitmap& screen,
+                                            const std::vector<gfx::Rect>& within) {
+  const gfx::Rect all = screen.Bounds();
+  if (!sharedSent) {
+    shared.CopyFrom(screen, {all});
+    Writer message(Type::kSharedScreen);
+    message.U32(static_cast<uint32_t>(screen.width()));
+    message.U32(static_cast<uint32_t>(screen.height()));
+    sharedSent = connection.SendWithDescriptor(message.Finish(), shared.fd());
+    return;
+  }
+  // The shared memory holds the screen sent before: what differs from it
+  // is copied there, and only its rectangles go. A screen that changed
+  // nothing still goes, as no rectangles: the server counts every screen
+  // a program presents.
+  std::vector<gfx::Rect> changed;
+  for (const gfx::Rect& r : within) {
+    const std::vector<gfx::Rect> parts = protocol::ChangedParts(shared.Row(0), screen, r);
+    changed.insert(changed.end(), parts.begin(), parts.end());
+  }
+  if (changed.size() > protocol::kMaxScreenParts) {
+    gfx::Rect around;
+    for (const gfx::Rect& r : changed) around = around.Union(r);
+    changed = {around};
+  }
+  shared.CopyFrom(screen, changed);
+  Writer message(Type::kSharedScreenParts);
+  protocol::WriteSharedScreenParts(message, changed);
+  connection.Send(message.Finish());
+}
+
+void ServerDisplay::State::SendScreenOverSocket(const gfx::Bitmap& screen,
+                                                const std::vector<gfx::Rect>& within) {
   // After the first whole screen only what changed goes, unless that is
   // most of it. A screen that changed nothing still goes, as no parts: the
   // server counts every screen a program presents.

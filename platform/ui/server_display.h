@@ -47,6 +47,8 @@ class ServerConnection {
   // A kScreenParts message of the parts of `screen` inside `rects`, sent
   // without copying them.
   bool SendScreenParts(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& rects);
+  // One whole message with a copy of the descriptor `fd` passed alongside.
+  bool SendWithDescriptor(const std::vector<uint8_t>& message, int fd);
   // Blocks for the next message; false when the server closed the
   // connection or sent something malformed.
   bool Receive(protocol::Packet& message);

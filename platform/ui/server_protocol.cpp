@@ -125,6 +125,8 @@ bool IsKnownType(uint16_t type) {
     case Type::kVibrate:
     case Type::kSoundQuery:
     case Type::kScreenParts:
+    case Type::kSharedScreen:
+    case Type::kSharedScreenParts:
     case Type::kEvent:
     case Type::kSoundState:
     case Type::kKey:
@@ -325,18 +327,45 @@ void PixelsToWire(const gfx::Color* in, uint8_t* out, size_t count) {
   }
 }
 
+// A part's rectangle at the reader's position: u32 left, u32 top, u32
+// width, u32 height; false when it is empty or reaches outside a screen of
+// `screenWidth` x `screenHeight`.
+bool ReadPartRect(Reader& reader, int screenWidth, int screenHeight, gfx::Rect& rect) {
+  const uint64_t left = reader.U32(), top = reader.U32();
+  const uint64_t width = reader.U32(), height = reader.U32();
+  if (!reader.ok() || width == 0 || height == 0 ||
+      left + width > static_cast<uint64_t>(screenWidth) ||
+      top + height > static_cast<uint64_t>(screenHeight)) {
+    return false;
+  }
+  rect = gfx::Rect::FromSize(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+                             static_cast<int>(height));
+  return true;
+}
+
+void WritePartRect(Writer& writer, const gfx::Rect& r) {
+  writer.U32(static_cast<uint32_t>(r.left));
+  writer.U32(static_cast<uint32_t>(r.top));
+  writer.U32(static_cast<uint32_t>(r.Width()));
+  writer.U32(static_cast<uint32_t>(r.Height()));
+}
+
 }  // namespace
 
 std::vector<gfx::Rect> ChangedParts(const gfx::Bitmap& previous, const gfx::Bitmap& next,
                                     const gfx::Rect& within, size_t maxParts) {
+  if (previous.width() != next.width() || previous.height() != next.height()) return {};
+  return ChangedParts(previous.Row(0), next, within, maxParts);
+}
+
+std::vector<gfx::Rect> ChangedParts(const gfx::Color* previous, const gfx::Bitmap& next,
+                                    const gfx::Rect& within, size_t maxParts) {
   std::vector<gfx::Rect> bands;
-  if (previous.width() != next.width() || previous.height() != next.height() || maxParts == 0) {
-    return bands;
-  }
+  if (maxParts == 0) return bands;
   const gfx::Rect area = within.Intersect({0, 0, next.width(), next.height()});
   const size_t rowBytes = static_cast<size_t>(area.Width()) * sizeof(gfx::Color);
   for (int y = area.top; y < area.bottom; ++y) {
-    const gfx::Color* before = previous.Row(y);
+    const gfx::Color* before = previous + static_cast<size_t>(y) * next.width();
     const gfx::Color* after = next.Row(y);
     if (std::memcmp(before + area.left, after + area.left, rowBytes) == 0) continue;
     int left = area.left, right = area.right;
@@ -371,10 +400,7 @@ void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,
                       const std::vector<gfx::Rect>& rects) {
   writer.U32(static_cast<uint32_t>(rects.size()));
   for (const gfx::Rect& r : rects) {
-    writer.U32(static_cast<uint32_t>(r.left));
-    writer.U32(static_cast<uint32_t>(r.top));
-    writer.U32(static_cast<uint32_t>(r.Width()));
-    writer.U32(static_cast<uint32_t>(r.Height()));
+    WritePartRect(writer, r);
     const size_t rowBytes = static_cast<size_t>(r.Width()) * 4;
     uint8_t* out = writer.Extend(rowBytes * static_cast<size_t>(r.Height()));
     for (int y = r.top; y < r.bottom; ++y, out += rowBytes) {
@@ -386,24 +412,36 @@ void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,
 bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen, std::vector<gfx::Rect>* changed) {
   const uint32_t count = reader.U32();
   if (!reader.ok() || count > kMaxScreenParts || screen.IsEmpty()) return false;
-  const auto screenWidth = static_cast<uint64_t>(screen.width());
-  const auto screenHeight = static_cast<uint64_t>(screen.height());
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t left = reader.U32(), top = reader.U32();
-    const uint64_t width = reader.U32(), height = reader.U32();
-    if (!reader.ok() || width == 0 || height == 0 || left + width > screenWidth ||
-        top + height > screenHeight) {
+    gfx::Rect r;
+    if (!ReadPartRect(reader, screen.width(), screen.height(), r)) return false;
+    const auto width = static_cast<size_t>(r.Width());
+    const uint8_t* pixels = reader.Bytes(width * static_cast<size_t>(r.Height()) * 4);
+    if (!pixels) return false;
+    for (int y = r.top; y < r.bottom; ++y, pixels += width * 4) {
+      PixelsFromWire(pixels, screen.Row(y) + r.left, width);
+    }
+    if (changed) changed->push_back(r);
+  }
+  return true;
+}
+
+void WriteSharedScreenParts(Writer& writer, const std::vector<gfx::Rect>& rects) {
+  writer.U32(static_cast<uint32_t>(rects.size()));
+  for (const gfx::Rect& r : rects) WritePartRect(writer, r);
+}
+
+bool ReadSharedScreenParts(Reader& reader, int width, int height, std::vector<gfx::Rect>& rects) {
+  rects.clear();
+  const uint32_t count = reader.U32();
+  if (!reader.ok() || count > kMaxScreenParts) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    gfx::Rect r;
+    if (!ReadPartRect(reader, width, height, r)) {
+      rects.clear();
       return false;
     }
-    const uint8_t* pixels = reader.Bytes(width * height * 4);
-    if (!pixels) return false;
-    for (uint64_t y = 0; y < height; ++y, pixels += width * 4) {
-      PixelsFromWire(pixels, screen.Row(static_cast<int>(top + y)) + left, width);
-    }
-    if (changed) {
-      changed->push_back(gfx::Rect::FromSize(static_cast<int>(left), static_cast<int>(top),
-                                             static_cast<int>(width), static_cast<int>(height)));
-    }
+    rects.push_back(r);
   }
   return true;
 }

@@ -63,6 +63,14 @@ enum class Type : uint16_t {
   // width*height u32 pixels (as kScreen's): what changed of the screen the
   // program sent before, which stays as it was elsewhere.
   kScreenParts = 14,
+  // u32 width, u32 height, with the descriptor of the program's shared
+  // screen (platform/ui/shared_screen.h) passed alongside: the memory holds
+  // the program's whole screen now. Sent once, in place of kScreen.
+  kSharedScreen = 15,
+  // u32 count, then per rectangle: u32 left, u32 top, u32 width, u32
+  // height: the parts of the shared screen that changed since the program's
+  // screen before (none when nothing did), in place of kScreenParts.
+  kSharedScreenParts = 16,
   // Control connection to server.
   kKey = 20,     // u64 request, u32 key code
   kShot = 21,    // u64 request, u8 what (0 the phone's screen, 1 the emulator's window)
@@ -201,6 +209,10 @@ void BuildPictureMessage(Type type, const gfx::Bitmap& picture, std::vector<uint
 // there are too many. None when nothing changed.
 std::vector<gfx::Rect> ChangedParts(const gfx::Bitmap& previous, const gfx::Bitmap& next,
                                     const gfx::Rect& within, size_t maxParts = kMaxScreenParts);
+// The same against a previous screen of `next`'s size held elsewhere, its
+// rows one after the other from `previous`.
+std::vector<gfx::Rect> ChangedParts(const gfx::Color* previous, const gfx::Bitmap& next,
+                                    const gfx::Rect& within, size_t maxParts = kMaxScreenParts);
 // The parts of `picture` inside `rects` (each within it, at most
 // kMaxScreenParts), as kScreenParts carries them.
 void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,
@@ -211,6 +223,12 @@ void WriteScreenParts(Writer& writer, const gfx::Bitmap& picture,
 // `changed`, when given, gets each part appended.
 bool ReadScreenParts(Reader& reader, gfx::Bitmap& screen,
                      std::vector<gfx::Rect>* changed = nullptr);
+// The rectangles of a kSharedScreenParts message (each within the screen,
+// at most kMaxScreenParts).
+void WriteSharedScreenParts(Writer& writer, const std::vector<gfx::Rect>& rects);
+// Reads them into `rects`; false when there are too many, or one is empty
+// or reaches outside a screen of `width` x `height`.
+bool ReadSharedScreenParts(Reader& reader, int width, int height, std::vector<gfx::Rect>& rects);
 
 // What the sound service reports of its sound and vibrator: times are
 // counted back from the moment of the report, so that the two ends need not

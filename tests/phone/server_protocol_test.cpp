@@ -167,6 +167,45 @@ TEST(ServerProtocol, ScreenPartsOutsideTheScreenOrWithoutOneAreRefused) {
   }
 }
 
+TEST(ServerProtocol, SharedScreenPartsComeBackAsSentAndNeverReachOutside) {
+  const std::vector<gfx::Rect> sent = {{0, 0, 4, 1}, {1, 1, 3, 3}};
+  pr::Writer w(pr::Type::kSharedScreenParts);
+  pr::WriteSharedScreenParts(w, sent);
+  const std::vector<uint8_t>& bytes = w.Finish();
+  pr::Reader reader(bytes.data() + pr::kHeaderSize, bytes.size() - pr::kHeaderSize);
+  std::vector<gfx::Rect> read;
+  ASSERT_TRUE(pr::ReadSharedScreenParts(reader, 4, 3, read));
+  EXPECT_TRUE(reader.Done());
+  EXPECT_EQ(read, sent);
+
+  auto parts = [](uint32_t count, const std::vector<uint32_t>& fields) {
+    pr::Writer w(pr::Type::kSharedScreenParts);
+    w.U32(count);
+    for (uint32_t v : fields) w.U32(v);
+    const std::vector<uint8_t>& bytes = w.Finish();
+    return std::vector<uint8_t>(bytes.begin() + pr::kHeaderSize, bytes.end());
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> payload;
+  } cases[] = {
+      {"more parts than allowed", parts(pr::kMaxScreenParts + 1, {})},
+      {"an empty part", parts(1, {0, 0, 1, 0})},
+      {"a part past the right edge", parts(1, {3, 0, 2, 1})},
+      {"a part past the bottom", parts(1, {0, 2, 1, 2})},
+      {"a part far outside", parts(1, {0, 0xFFFFFFFF, 1, 2})},
+      {"a good part, then one outside", parts(2, {0, 0, 1, 1, 4, 0, 1, 1})},
+      {"fewer parts than counted", parts(2, {0, 0, 1, 1})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pr::Reader bad(c.payload.data(), c.payload.size());
+    std::vector<gfx::Rect> rects = sent;
+    EXPECT_FALSE(pr::ReadSharedScreenParts(bad, 4, 3, rects));
+    EXPECT_TRUE(rects.empty());
+  }
+}
+
 TEST(ServerProtocol, KeyNames) {
   const struct {
     const char* name;
