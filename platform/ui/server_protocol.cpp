@@ -368,8 +368,20 @@ std::vector<gfx::Rect> ChangedParts(const gfx::Color* previous, const gfx::Bitma
     const gfx::Color* before = previous + static_cast<size_t>(y) * next.width();
     const gfx::Color* after = next.Row(y);
     if (std::memcmp(before + area.left, after + area.left, rowBytes) == 0) continue;
+    // The row differs within [left, right): the ends close in on it a
+    // block of pixels at a time while whole blocks are the same, then pixel
+    // by pixel.
     int left = area.left, right = area.right;
+    constexpr int kBlock = 16;
+    constexpr size_t kBlockBytes = kBlock * sizeof(gfx::Color);
+    while (right - left > kBlock && std::memcmp(before + left, after + left, kBlockBytes) == 0) {
+      left += kBlock;
+    }
     while (before[left] == after[left]) ++left;
+    while (right - left > kBlock &&
+           std::memcmp(before + right - kBlock, after + right - kBlock, kBlockBytes) == 0) {
+      right -= kBlock;
+    }
     while (before[right - 1] == after[right - 1]) --right;
     if (!bands.empty() && bands.back().bottom == y) {
       gfx::Rect& band = bands.back();

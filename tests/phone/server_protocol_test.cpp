@@ -137,6 +137,31 @@ TEST(ServerProtocol, ChangedPartsCarryWhatChangedAndRebuildTheScreen) {
   EXPECT_TRUE(pr::ChangedParts(rebuilt, after, all).empty());
 }
 
+TEST(ServerProtocol, ChangedPartsOfAWideRowReachExactlyItsOuterChanges) {
+  // Changes at the ends of a screen-wide row, next to and inside the runs
+  // of unchanged pixels a row is looked through quickly.
+  const gfx::Color kGrey = gfx::Rgb(9, 9, 9);
+  const gfx::Bitmap before(176, 3, kGrey);
+  const struct {
+    int first, last;  // the outermost changed pixels of row 1
+  } cases[] = {{0, 0},    {175, 175}, {15, 15}, {16, 16},   {17, 17},  {0, 175},
+               {15, 160}, {16, 159},  {31, 32}, {100, 100}, {143, 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
+    gfx::Bitmap after = before.Clone();
+    after.SetPixel(c.first, 1, gfx::kWhite);
+    after.SetPixel(c.last, 1, gfx::kBlack);
+    const std::vector<gfx::Rect> parts = pr::ChangedParts(before, after, before.Bounds());
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0], (gfx::Rect{c.first, 1, c.last + 1, 2}));
+    // Looked for within a part of the row only.
+    const gfx::Rect within{c.first, 0, 176, 3};
+    const std::vector<gfx::Rect> inside = pr::ChangedParts(before, after, within);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0], (gfx::Rect{c.first, 1, c.last + 1, 2}));
+  }
+}
+
 TEST(ServerProtocol, ScreenPartsOutsideTheScreenOrWithoutOneAreRefused) {
   auto parts = [](uint32_t count, const std::vector<uint32_t>& rect, uint32_t pixels) {
     pr::Writer w(pr::Type::kScreenParts);
