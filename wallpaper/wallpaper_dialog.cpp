@@ -9,7 +9,6 @@
 #include "common/storage_places.h"
 #include "common/wait_dialog.h"
 #include "platform/gfx/canvas.h"
-#include "platform/gfx/font.h"
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/os/find_file.h"
@@ -170,8 +169,7 @@ void WallpaperDialog::Paint() {
   }
 
   gfx::CanvasState saved(dc);
-  const gfx::Font font(13, gfx::kFontWeightNormal, gfx::FontFamily::kSwiss);
-  dc.SelectFont(&font);
+  dc.SelectFont(&previewFont_);
   dc.SetBackgroundMode(gfx::BackgroundMode::kTransparent);
   dc.SetTextColor(kPreviewTextColour);
   const int ticked = TickedCount();

@@ -11,6 +11,7 @@
 #include "common/full_screen_dialog.h"
 #include "common/numbered_list.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/font.h"
 #include "platform/gfx/rect.h"
 #include "platform/ui/image_list.h"
 #include "wallpaper/preview_cache.h"
@@ -79,6 +80,8 @@ class WallpaperDialog : public common::FullScreenDialog {
   common::CheckList list_;
   ui::ImageList checkImages_;
   PreviewCache previews_;
+  // The preview's texts, made once rather than on every paint.
+  gfx::Font previewFont_{13, gfx::kFontWeightNormal, gfx::FontFamily::kSwiss};
   common::FileFinder finder_;
   int lastSelected_ = -1;
   bool redrawImage_ = true;
