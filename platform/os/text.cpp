@@ -1,6 +1,7 @@
 #include "platform/os/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <type_traits>
 
@@ -265,6 +266,9 @@ struct Conversion {
   // pads a field wider than the screen.
   static constexpr int kMaxField = 256;
 
+  // No flag, width or precision.
+  bool IsPlain() const { return !left && !zero && width == 0 && precision < 0; }
+
   // The printf form of the flags, width and precision, before the type.
   std::string Flags() const {
     std::string out = "%";
@@ -336,12 +340,19 @@ std::u16string FormatList(std::u16string_view format, std::initializer_list<Form
         out += static_cast<char16_t>(arg ? arg->AsInt() : 0);
         break;
       case u'd':
-      case u'i':
+      case u'i': {
         arg = take();
-        std::snprintf(buffer, sizeof buffer, (c.Flags() + "lld").c_str(),
-                      static_cast<long long>(arg ? arg->AsInt() : 0));
+        const auto value = static_cast<long long>(arg ? arg->AsInt() : 0);
+        if (c.IsPlain()) {
+          // The common "%d": written straight, as printf would.
+          const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+          out.append(buffer, end);
+          break;
+        }
+        std::snprintf(buffer, sizeof buffer, (c.Flags() + "lld").c_str(), value);
         out += FromUtf8(buffer);
         break;
+      }
       case u'u':
       case u'x':
       case u'X': {

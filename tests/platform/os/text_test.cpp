@@ -66,6 +66,8 @@ TEST(TextTest, FormatsResourceStrings) {
   const Case cases[] = {
       {os::Format(u"Обои (%d)", 3), u"Обои (3)"},
       {os::Format(u"~%d.%03d", 1, 2), u"~1.002"},
+      {os::Format(u"%d|%i|%d|%d", -7, 0, 2147483647, -2147483647 - 1),
+       u"-7|0|2147483647|-2147483648"},
       {os::Format(u"%02d:%02d", 0, 5), u"00:05"},
       {os::Format(u"%s * %s", u"12", std::u16string(u"34")), u"12 * 34"},
       {os::Format(u"%lx", 0xDEF0), u"def0"},
