@@ -81,7 +81,14 @@ bool WaitWithInput(Lock& lock, internal::ThreadQueue& queue, internal::IdleInput
     [[maybe_unused]] ssize_t n = ::read(queue.wakeFd, &count, sizeof count);
   }
   bool read = true;
-  if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read = input.ReadInput();
+  if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    // Awake now: what the input brings for this thread is queued without
+    // waking it through its descriptor.
+    lock.lock();
+    queue.polling = false;
+    lock.unlock();
+    read = input.ReadInput();
+  }
   input.StopWatching();
   lock.lock();
   queue.polling = false;
