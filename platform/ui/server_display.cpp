@@ -212,16 +212,19 @@ bool ServerConnection::Receive(Packet& message) {
   return true;
 }
 
-int ServerConnection::ReadSome() {
-  if (framer_.failed() || fd_ < 0) return -1;
-  uint8_t* buffer = framer_.Space(64 * 1024);
+ServerConnection::ReadResult ServerConnection::ReadSome() {
+  if (framer_.failed() || fd_ < 0) return ReadResult::kBroken;
+  constexpr size_t kChunk = 64 * 1024;
+  uint8_t* buffer = framer_.Space(kChunk);
   while (true) {
-    const ssize_t n = ::recv(fd_, buffer, 64 * 1024, MSG_DONTWAIT);
+    const ssize_t n = ::recv(fd_, buffer, kChunk, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-    if (n <= 0) return -1;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::kNothing;
+    if (n <= 0) return ReadResult::kBroken;
     framer_.Commit(static_cast<size_t>(n));
-    return framer_.failed() ? -1 : 1;
+    if (framer_.failed()) return ReadResult::kBroken;
+    // Less than asked for: the socket held no more just now.
+    return static_cast<size_t>(n) < kChunk ? ReadResult::kAll : ReadResult::kSome;
   }
 }
 
@@ -384,12 +387,18 @@ void ServerDisplay::State::HandInputToReader() {
 }
 
 bool ServerDisplay::State::ReadAvailable() {
+  using Read = ServerConnection::ReadResult;
   Packet message;
   while (true) {
     while (connection.NextMessage(message)) Handle(message);
-    const int read = connection.ReadSome();
-    if (read < 0) return false;
-    if (read == 0) return true;
+    const Read read = connection.ReadSome();
+    if (read == Read::kBroken) return false;
+    if (read == Read::kNothing) return true;
+    // Input that comes later wakes its reader again.
+    if (read == Read::kAll) {
+      while (connection.NextMessage(message)) Handle(message);
+      return true;
+    }
   }
 }
 

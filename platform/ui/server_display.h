@@ -52,9 +52,10 @@ class ServerConnection {
   // Blocks for the next message; false when the server closed the
   // connection or sent something malformed.
   bool Receive(protocol::Packet& message);
-  // Or, without blocking: reads what the socket holds (1 some, 0 none now,
-  // -1 closed or broken), and hands out the whole messages read.
-  int ReadSome();
+  // Or, without blocking: reads what the socket holds, and hands out the
+  // whole messages read.
+  enum class ReadResult { kBroken, kNothing, kSome, kAll };
+  ReadResult ReadSome();
   bool NextMessage(protocol::Packet& message);
   int fd() const { return fd_; }
   // Makes a blocked Receive return false; the connection is done.
