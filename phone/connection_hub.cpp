@@ -339,6 +339,9 @@ void ConnectionHub::ReadFrom(Connection& connection) {
       }
     }
     if (connection.framer.failed()) connection.dead = true;
+    // Less than asked for: the socket held no more just now, and what comes
+    // later wakes the next poll.
+    if (static_cast<size_t>(n) < kReadChunk) break;
   }
 }
 
