@@ -333,6 +333,18 @@ bool ProgramIdle(internal::WindowSystem& system) {
 
 constexpr auto kReplyTimeout = std::chrono::seconds(5);
 
+// Where `screen` differs, inside `within`, from the screen before it, whose
+// rows of the same size lie one after the other from `previous`.
+std::vector<gfx::Rect> ChangedWithin(const gfx::Color* previous, const gfx::Bitmap& screen,
+                                     const std::vector<gfx::Rect>& within) {
+  std::vector<gfx::Rect> changed;
+  for (const gfx::Rect& r : within) {
+    const std::vector<gfx::Rect> parts = protocol::ChangedParts(previous, screen, r);
+    changed.insert(changed.end(), parts.begin(), parts.end());
+  }
+  return changed;
+}
+
 }  // namespace
 
 void ServerDisplay::State::ReadLoop() {
@@ -639,11 +651,7 @@ void ServerDisplay::State::SendSharedScreen(const gfx::Bitmap& screen,
   // is copied there, and only its rectangles go. A screen that changed
   // nothing still goes, as no rectangles: the server counts every screen
   // a program presents.
-  std::vector<gfx::Rect> changed;
-  for (const gfx::Rect& r : within) {
-    const std::vector<gfx::Rect> parts = protocol::ChangedParts(shared.Row(0), screen, r);
-    changed.insert(changed.end(), parts.begin(), parts.end());
-  }
+  std::vector<gfx::Rect> changed = ChangedWithin(shared.Row(0), screen, within);
   if (changed.size() > protocol::kMaxScreenParts) {
     gfx::Rect around;
     for (const gfx::Rect& r : changed) around = around.Union(r);
@@ -661,11 +669,8 @@ void ServerDisplay::State::SendScreenOverSocket(const gfx::Bitmap& screen,
   // most of it. A screen that changed nothing still goes, as no parts: the
   // server counts every screen a program presents.
   std::vector<gfx::Rect> changed;
-  if (!sentScreen.IsEmpty()) {
-    for (const gfx::Rect& r : within) {
-      const std::vector<gfx::Rect> parts = protocol::ChangedParts(sentScreen, screen, r);
-      changed.insert(changed.end(), parts.begin(), parts.end());
-    }
+  if (sentScreen.width() == screen.width() && sentScreen.height() == screen.height()) {
+    changed = ChangedWithin(sentScreen.Row(0), screen, within);
   }
   int64_t area = 0;
   for (const gfx::Rect& r : changed) area += int64_t{r.Width()} * r.Height();

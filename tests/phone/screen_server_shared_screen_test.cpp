@@ -25,6 +25,7 @@
 #include "platform/ui/server_display.h"
 #include "platform/ui/server_protocol.h"
 #include "platform/ui/window.h"
+#include "tests/support/memfd.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -39,13 +40,7 @@ constexpr gfx::Color kRed = gfx::Rgb(255, 0, 0);
 constexpr gfx::Color kBlue = gfx::Rgb(0, 0, 255);
 
 os::UniqueFd Memfd(off_t size, unsigned seals) {
-  os::UniqueFd fd(::memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  EXPECT_TRUE(fd.valid());
-  EXPECT_EQ(::ftruncate(fd.get(), size), 0);
-  if (seals != 0) {
-    EXPECT_EQ(::fcntl(fd.get(), F_ADD_SEALS, seals), 0);
-  }
-  return fd;
+  return testing_support::Memfd(MFD_ALLOW_SEALING, size, seals);
 }
 
 std::vector<uint8_t> Bytes(pr::Writer& writer) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/memfd.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -19,15 +20,7 @@ constexpr int kWidth = 176;
 constexpr int kHeight = 220;
 constexpr off_t kBytes = off_t{kWidth} * kHeight * 4;
 
-os::UniqueFd Memfd(unsigned flags, off_t size, unsigned seals) {
-  os::UniqueFd fd(::memfd_create("test", MFD_CLOEXEC | flags));
-  EXPECT_TRUE(fd.valid());
-  EXPECT_EQ(::ftruncate(fd.get(), size), 0);
-  if (seals != 0) {
-    EXPECT_EQ(::fcntl(fd.get(), F_ADD_SEALS, seals), 0);
-  }
-  return fd;
-}
+using testing_support::Memfd;
 
 TEST(SharedScreen, PartsTheProgramWritesAreThePartsTheServerReads) {
   ui::SharedScreen shared = ui::SharedScreen::Create(kWidth, kHeight);
