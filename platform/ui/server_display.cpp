@@ -204,6 +204,12 @@ bool ServerConnection::Receive(Packet& message) {
   uint8_t buffer[64 * 1024];
   while (!framer_.Next(message)) {
     if (framer_.failed() || fd_ < 0) return false;
+    // The wait is poll's, not recv's: a reader asleep in recv is woken
+    // whenever the server takes a message of ours off the socket (there is
+    // room to write again), which costs the server a wake-up per read; poll
+    // wakes only for something to read.
+    pollfd readable{fd_, POLLIN, 0};
+    if (::poll(&readable, 1, -1) < 0 && errno == EINTR) continue;
     const ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
