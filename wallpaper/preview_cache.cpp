@@ -44,26 +44,33 @@ void PreviewCache::Preview::Draw(gfx::Canvas& dc, int x, int y, int w, int h) {
   dc.Copy(gfx::Rect::FromSize(x, y, size.width, size.height), drawn_, {0, 0});
 }
 
+PreviewCache::Preview* PreviewCache::MoveToFront(std::vector<Entry>::iterator entry) {
+  std::rotate(entries_.begin(), entry, entry + 1);
+  return &entries_.front().preview;
+}
+
 PreviewCache::Preview* PreviewCache::Load(const gfx::Canvas& dc, std::u16string_view phonePath,
                                           gfx::Size fit) {
+  auto kept = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.path == phonePath && e.fit == fit; });
+  if (kept != entries_.end() && kept->seen.StillThere()) return MoveToFront(kept);
   // The file's stamp, read from the file system without opening the file: a
   // path that names no file any more is shown as none, kept or not.
-  os::FileStamp stamp;
-  if (!os::GetFileStamp(phonePath, stamp)) return nullptr;
-  auto same = [&](const Entry& e) {
-    return e.path == phonePath && e.fit == fit && e.stamp.size == stamp.size &&
-           e.stamp.lastWrite.ticks == stamp.lastWrite.ticks;
-  };
-  auto found = std::find_if(entries_.begin(), entries_.end(), same);
-  if (found != entries_.end()) {
-    std::rotate(entries_.begin(), found, found + 1);
-    return &entries_.front().preview;
+  os::FileSighting seen;
+  if (!seen.Take(phonePath)) return nullptr;
+  if (kept != entries_.end()) {
+    const os::FileStamp& before = kept->seen.stamp();
+    if (before.size == seen.stamp().size &&
+        before.lastWrite.ticks == seen.stamp().lastWrite.ticks) {
+      kept->seen = std::move(seen);
+      return MoveToFront(kept);
+    }
+    // A file saved over since it was kept has no use any more.
+    entries_.erase(kept);
   }
-  // A file saved over since it was kept has no use any more.
-  std::erase_if(entries_, [&](const Entry& e) { return e.path == phonePath && e.fit == fit; });
 
   ++decodes_;
-  Entry entry{std::u16string(phonePath), fit, stamp, {}};
+  Entry entry{std::u16string(phonePath), fit, std::move(seen), {}};
   // The busy cursor shows while a picture is decoded.
   const int previousCursor = ui::SetCursor(ui::IDC_WAIT);
   const bool decoded = entry.preview.image_.LoadFile(dc, phonePath, fit);

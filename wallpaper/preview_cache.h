@@ -54,9 +54,11 @@ class PreviewCache {
   struct Entry {
     std::u16string path;
     gfx::Size fit;
-    os::FileStamp stamp;
+    os::FileSighting seen;
     Preview preview;
   };
+
+  Preview* MoveToFront(std::vector<Entry>::iterator entry);
 
   size_t capacity_;
   // The most recently used first.

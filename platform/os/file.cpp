@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/os/file_attributes.h"
 #include "platform/os/path.h"
+#include "platform/os/phone_root.h"
 #include "platform/os/text.h"
 
 namespace os {
@@ -330,6 +332,35 @@ bool GetFileStamp(std::u16string_view phonePath, FileStamp& stamp) {
   stamp.size = static_cast<uint64_t>(entry.st.st_size);
   stamp.lastWrite = FileTimeOf(entry.st.st_mtim.tv_sec, entry.st.st_mtim.tv_nsec);
   return true;
+}
+
+bool FileSighting::Take(std::u16string_view phonePath) {
+  *this = FileSighting();
+  HostEntry entry;
+  if (!Locate(phonePath, entry) || entry.kind != Kind::kFile) return false;
+  stamp_.size = static_cast<uint64_t>(entry.st.st_size);
+  stamp_.lastWrite = FileTimeOf(entry.st.st_mtim.tv_sec, entry.st.st_mtim.tv_nsec);
+  // The host path as the phone path spells it (UTF-8 never uses the
+  // backslash's byte inside another character).
+  std::string spelled = ToUtf8(phonePath);
+  std::replace(spelled.begin(), spelled.end(), '\\', '/');
+  if (entry.path == PhoneRoot() + spelled) {
+    hostPath_ = std::move(entry.path);
+    device_ = static_cast<uint64_t>(entry.st.st_dev);
+    node_ = static_cast<uint64_t>(entry.st.st_ino);
+  }
+  return true;
+}
+
+bool FileSighting::StillThere() const {
+  if (hostPath_.empty()) return false;
+  // Followed like the walk followed it: a link on the way that now leads
+  // elsewhere leads to another host file.
+  struct stat st {};
+  return ::stat(hostPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<uint64_t>(st.st_dev) == device_ && static_cast<uint64_t>(st.st_ino) == node_ &&
+         static_cast<uint64_t>(st.st_size) == stamp_.size &&
+         FileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec).ticks == stamp_.lastWrite.ticks;
 }
 
 bool SetFileAttributes(std::u16string_view phonePath, uint32_t attributes) {

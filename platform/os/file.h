@@ -127,6 +127,28 @@ bool GetFileInfo(std::u16string_view phonePath, FileInfo& info);
 // attributes; false (and an empty stamp) when the path names no file, a
 // folder among them.
 bool GetFileStamp(std::u16string_view phonePath, FileStamp& stamp);
+// A file as it was found at one moment: its stamp, and which host file it
+// was. Whether that very file is still there unchanged is then one look at
+// the host rather than a walk along the whole path, with its look at every
+// folder on the way.
+class FileSighting {
+ public:
+  // Looks at the file `phonePath` names, as GetFileStamp does; false (and
+  // nothing seen) when it names no file.
+  bool Take(std::u16string_view phonePath);
+  const FileStamp& stamp() const { return stamp_; }
+  // True when the same host file, of the same size and time of last write,
+  // is still where it was seen. False when anything differs, and for a file
+  // found under another letter case than the path gave: a file spelled as
+  // given could appear and be the one the path names.
+  bool StillThere() const;
+
+ private:
+  FileStamp stamp_;
+  std::string hostPath_;  // empty when there is nothing to look at again
+  uint64_t device_ = 0;
+  uint64_t node_ = 0;
+};
 // Keeps read-only, hidden, system and archive of `attributes` (kAttrNormal
 // clears them all); false when the path does not exist.
 bool SetFileAttributes(std::u16string_view phonePath, uint32_t attributes);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,81 @@ TEST(FileTest, OnlyFilesHaveAStampAndItFollowsTheirContent) {
   ASSERT_EQ(utimensat(AT_FDCWD, phone.Host("Pictures/a.bmp").c_str(), times, 0), 0);
   ASSERT_TRUE(os::GetFileStamp(u"\\Pictures\\a.bmp", stamp));
   EXPECT_EQ(stamp.lastWrite.ticks, 132223104005000000ULL + 60 * 10000000ULL);
+}
+
+TEST(FileTest, ASightingHoldsWhileTheSameFileIsThereUnchanged) {
+  // 2020-01-01 00:00:00.5 UTC.
+  const struct timespec kTimes[2] = {{1577836800, 500000000}, {1577836800, 500000000}};
+  auto write = [&](const TempPhone& phone, const std::string& relative, const std::string& data) {
+    phone.WriteHostFile(relative, data);
+    ASSERT_EQ(utimensat(AT_FDCWD, phone.Host(relative).c_str(), kTimes, 0), 0);
+  };
+  struct Case {
+    const char* change;
+    std::function<void(const TempPhone&)> make;
+    bool holds;
+  } cases[] = {
+      {"none", [](const TempPhone&) {}, true},
+      {"its folder renamed away and back",
+       [](const TempPhone& p) {
+         ASSERT_EQ(rename(p.Host("Pictures").c_str(), p.Host("Away").c_str()), 0);
+         ASSERT_EQ(rename(p.Host("Away").c_str(), p.Host("Pictures").c_str()), 0);
+       },
+       true},
+      {"written over with more", [&](const TempPhone& p) { write(p, "Pictures/a.bmp", "123456"); },
+       false},
+      {"written later",
+       [&](const TempPhone& p) {
+         struct timespec later[2] = {kTimes[0], {kTimes[1].tv_sec + 60, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, p.Host("Pictures/a.bmp").c_str(), later, 0), 0);
+       },
+       false},
+      {"replaced by a file of the same size and time",
+       [&](const TempPhone& p) {
+         write(p, "Pictures/b.bmp", "12345");
+         ASSERT_EQ(rename(p.Host("Pictures/b.bmp").c_str(), p.Host("Pictures/a.bmp").c_str()), 0);
+       },
+       false},
+      {"its folder replaced by a link to a folder with a file like it",
+       [&](const TempPhone& p) {
+         write(p, "Other/a.bmp", "12345");
+         ASSERT_EQ(rename(p.Host("Pictures").c_str(), p.Host("Away").c_str()), 0);
+         ASSERT_EQ(symlink("Other", p.Host("Pictures").c_str()), 0);
+       },
+       false},
+      {"deleted",
+       [](const TempPhone& p) { ASSERT_EQ(unlink(p.Host("Pictures/a.bmp").c_str()), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    TempPhone phone;
+    write(phone, "Pictures/a.bmp", "12345");
+    os::FileSighting seen;
+    ASSERT_TRUE(seen.Take(u"\\Pictures\\a.bmp"));
+    EXPECT_EQ(seen.stamp().size, 5u);
+    EXPECT_EQ(seen.stamp().lastWrite.ticks, 132223104005000000ULL);
+    EXPECT_TRUE(seen.StillThere());
+    c.make(phone);
+    EXPECT_EQ(seen.StillThere(), c.holds);
+  }
+}
+
+TEST(FileTest, ASightingOfAnotherSpellingOrOfNoFileNeverHolds) {
+  TempPhone phone;
+  phone.WriteHostFile("Pictures/a.bmp", "12345");
+  os::FileSighting seen;
+  // Found, but a file spelled as given could appear beside it and be the one
+  // the path names: only a new look tells.
+  ASSERT_TRUE(seen.Take(u"\\PICTURES\\A.BMP"));
+  EXPECT_EQ(seen.stamp().size, 5u);
+  EXPECT_FALSE(seen.StillThere());
+  for (const std::u16string& none : {std::u16string(u"\\Pictures\\b.bmp"),
+                                     std::u16string(u"\\Pictures"), std::u16string(u"\\.phone")}) {
+    SCOPED_TRACE(os::ToUtf8(none));
+    EXPECT_FALSE(seen.Take(none));
+    EXPECT_EQ(seen.stamp().size, 0u);
+    EXPECT_FALSE(seen.StillThere());
+  }
 }
 
 TEST(FileTest, NothingOutsideTheRootIsTouched) {
