@@ -61,6 +61,8 @@ int WallpaperDialog::Run() {
 
 void WallpaperDialog::Initialise() {
   const ui::Window self = window();
+  formats_ = {ui::LoadString(kSizeString), ui::LoadString(kPositionString),
+              ui::LoadString(kSelectedCountString), ui::LoadString(kCountCaptionString)};
   gfx::Rect listRect = self.ClientRect();
   listRect.bottom -= kListBottomMargin;
   list_.Create(self, listRect, common::kShowCheck | common::kShowText);
@@ -174,11 +176,10 @@ void WallpaperDialog::Paint() {
   dc.SetTextColor(kPreviewTextColour);
   const int ticked = TickedCount();
   constexpr unsigned kFlags = kPreviewTextFlags;
-  dc.DrawText(os::Format(ui::LoadString(kSizeString), w, h), kSizeText, kFlags);
-  dc.DrawText(os::Format(ui::LoadString(kPositionString), selected + 1, list_.RowCount()),
-              kPositionText, kFlags);
-  dc.DrawText(os::Format(ui::LoadString(kSelectedCountString), ticked), kSelectedCountText, kFlags);
-  const std::u16string caption = os::Format(ui::LoadString(kCountCaptionString), ticked);
+  dc.DrawText(os::Format(formats_.size, w, h), kSizeText, kFlags);
+  dc.DrawText(os::Format(formats_.position, selected + 1, list_.RowCount()), kPositionText, kFlags);
+  dc.DrawText(os::Format(formats_.selectedCount, ticked), kSelectedCountText, kFlags);
+  const std::u16string caption = os::Format(formats_.countCaption, ticked);
   if (window().Text() != caption) window().SetText(caption);
 }
 

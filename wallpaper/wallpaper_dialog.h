@@ -80,8 +80,12 @@ class WallpaperDialog : public common::FullScreenDialog {
   common::CheckList list_;
   ui::ImageList checkImages_;
   PreviewCache previews_;
-  // The preview's texts, made once rather than on every paint.
+  // The preview's font and the formats of its texts and of the caption,
+  // made once rather than on every paint.
   gfx::Font previewFont_{13, gfx::kFontWeightNormal, gfx::FontFamily::kSwiss};
+  struct Formats {
+    std::u16string size, position, selectedCount, countCaption;
+  } formats_;
   common::FileFinder finder_;
   int lastSelected_ = -1;
   bool redrawImage_ = true;
