@@ -3,9 +3,11 @@
 // moment ago without decoding it again. A kept picture is used again only
 // for the same path and fit and the same file: the size and time of last
 // write it had when it was decoded (a picture saved over since is decoded
-// afresh). The one used longest ago makes room for a new one. A kept picture
-// also keeps its pixels as last drawn, so that the preview painted again
-// copies them rather than stretching the picture again.
+// afresh). That is first asked of the host file it was decoded from, in one
+// look; only when that file is not there unchanged is the path looked up
+// again from the root. The one used longest ago makes room for a new one.
+// A kept picture also keeps its pixels as last drawn, so that the preview
+// painted again copies them rather than stretching the picture again.
 #pragma once
 
 #include <cstddef>

@@ -354,8 +354,8 @@ bool FileSighting::Take(std::u16string_view phonePath) {
 
 bool FileSighting::StillThere() const {
   if (hostPath_.empty()) return false;
-  // Followed like the walk followed it: a link on the way that now leads
-  // elsewhere leads to another host file.
+  // Links on the way are followed, as the walk followed them: one that now
+  // leads elsewhere leads to another host file, which does not match.
   struct stat st {};
   return ::stat(hostPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
          static_cast<uint64_t>(st.st_dev) == device_ && static_cast<uint64_t>(st.st_ino) == node_ &&
