@@ -288,7 +288,7 @@ struct ServerDisplay::State final : internal::IdleInput {
   // what went over the socket.
   SharedScreen shared;
   bool sharingTried = false;
-  bool sharedSent = false;
+  std::atomic<bool> sharedSent = false;  // read by sharesScreen from anywhere
   gfx::Bitmap sentScreen;
 
   // `within`: where it may differ from the screen sent before.
@@ -540,10 +540,13 @@ std::optional<Packet> ServerDisplay::State::Request(Writer& writer, uint64_t id)
 
 ServerDisplay::ServerDisplay() : state_(std::make_shared<State>()) {}
 
-std::unique_ptr<ServerDisplay> ServerDisplay::Connect(const std::string& socketPath) {
+std::unique_ptr<ServerDisplay> ServerDisplay::Connect(const std::string& socketPath,
+                                                      ScreenSharing sharing) {
   std::unique_ptr<ServerDisplay> display(new ServerDisplay);
   State& state = *display->state_;
   if (!state.connection.Connect(socketPath, protocol::Role::kProgram)) return nullptr;
+  // No memory is made: every screen goes over the socket.
+  state.sharingTried = sharing == ScreenSharing::kSocket;
   state.reader = std::thread([&state] { state.ReadLoop(); });
   state.idleWatcher = std::thread([&state] { state.WatchIdle(); });
   {
@@ -588,6 +591,10 @@ ServerDisplay::~ServerDisplay() {
     state_->changed.notify_all();
   }
   if (state_->idleWatcher.joinable()) state_->idleWatcher.join();
+}
+
+bool ServerDisplay::sharesScreen() const {
+  return state_->sharedSent;
 }
 
 bool ServerDisplay::connected() const {

@@ -73,8 +73,13 @@ class ServerConnection {
 
 class ServerDisplay : public Display {
  public:
+  // How screens go to the server: through memory shared with it when the
+  // host can make sealed shared memory, else over the socket. kSocket goes
+  // over the socket in any case, as on a host without that memory.
+  enum class ScreenSharing { kSharedMemory, kSocket };
   // Null when no server answers at `socketPath`.
-  static std::unique_ptr<ServerDisplay> Connect(const std::string& socketPath);
+  static std::unique_ptr<ServerDisplay> Connect(
+      const std::string& socketPath, ScreenSharing sharing = ScreenSharing::kSharedMemory);
   ~ServerDisplay() override;
 
   void Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& changed) override;
@@ -87,6 +92,8 @@ class ServerDisplay : public Display {
 
   void ReportIndicator(protocol::Indicator indicator, bool on);
   bool connected() const;
+  // Whether the screens presented so far went through shared memory.
+  bool sharesScreen() const;
 
   struct State;
 

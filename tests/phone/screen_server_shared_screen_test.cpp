@@ -1,7 +1,8 @@
 // Programs' screens passed to the screen server in shared memory: the
-// phone shows what a program presents through it, step after step, and a
-// peer that passes memory the server cannot trust, or parts without it,
-// is cut off.
+// phone shows what a program presents through it, step after step (and
+// the same over the socket, where there is no such memory), and a peer
+// that passes memory the server cannot trust, or parts without it, is cut
+// off.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -168,6 +169,7 @@ class SharedScreenServerTest : public ::testing::Test {
   }
 
   std::string SocketPath() const { return phone::SocketPathOf(phone_.root()); }
+  void PresentStepByStep(ui::ServerDisplay::ScreenSharing sharing);
   gfx::Bitmap Shot() {
     gfx::Bitmap screen;
     EXPECT_TRUE(control_.Shot(screen)) << control_.error();
@@ -286,17 +288,19 @@ void PumpAndPresent() {
   ui::PresentScreenIfChanged();
 }
 
-TEST_F(SharedScreenServerTest, ThePhoneShowsWhatAProgramPresentsStepByStep) {
-  // This process is the program: its screen goes to the server.
-  std::unique_ptr<ui::ServerDisplay> connected = ui::ServerDisplay::Connect(SocketPath());
+// This process is the program: what it presents, sent as `sharing` says,
+// is what the phone shows after every step.
+void SharedScreenServerTest::PresentStepByStep(ui::ServerDisplay::ScreenSharing sharing) {
+  std::unique_ptr<ui::ServerDisplay> connected = ui::ServerDisplay::Connect(SocketPath(), sharing);
   ASSERT_NE(connected, nullptr);
+  ui::ServerDisplay* server = connected.get();
   ui::SetDisplay(std::move(connected));
   struct Disconnect {
     // Before the server stops, which would end this process with it.
     ~Disconnect() { ui::SetDisplay(nullptr); }
   } disconnect;
   ui::Display& display = ui::CurrentDisplay();
-  ASSERT_NE(dynamic_cast<ui::ServerDisplay*>(&display), nullptr);
+  ASSERT_EQ(&display, server);
 
   PaintedWindow big, small;
   auto make = [](PaintedWindow& procedure, const gfx::Rect& rect) {
@@ -325,6 +329,7 @@ TEST_F(SharedScreenServerTest, ThePhoneShowsWhatAProgramPresentsStepByStep) {
     return true;
   };
   EXPECT_TRUE(sameAsComposed());
+  EXPECT_EQ(server->sharesScreen(), sharing == ui::ServerDisplay::ScreenSharing::kSharedMemory);
   const struct {
     const char* what;
     std::function<void()> change;
@@ -360,6 +365,14 @@ TEST_F(SharedScreenServerTest, ThePhoneShowsWhatAProgramPresentsStepByStep) {
     EXPECT_TRUE(sameAsComposed());
   }
   bigWindow.Destroy();
+}
+
+TEST_F(SharedScreenServerTest, ThePhoneShowsWhatAProgramPresentsStepByStep) {
+  PresentStepByStep(ui::ServerDisplay::ScreenSharing::kSharedMemory);
+}
+
+TEST_F(SharedScreenServerTest, WithoutSharedMemoryTheSameStepsGoOverTheSocket) {
+  PresentStepByStep(ui::ServerDisplay::ScreenSharing::kSocket);
 }
 
 }  // namespace
