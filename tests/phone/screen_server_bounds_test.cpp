@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "phone/control_client.h"
@@ -25,7 +24,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/server_protocol.h"
 #include "tests/support/phone_command.h"
-#include "tests/support/temp_phone.h"
+#include "tests/support/served_phone_test.h"
 
 namespace {
 
@@ -70,12 +69,11 @@ int ConnectTo(const sockaddr_un& address, const std::string& opening) {
   return fd;
 }
 
-class ScreenServerBoundsTest : public ::testing::Test {
+class ScreenServerBoundsTest : public testing_support::ServedPhoneTest {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(server_.Listen(error)) << error;
-    serving_ = std::thread([this] { server_.Run(); });
+    ServedPhoneTest::SetUp();
+    if (HasFatalFailure()) return;
     const std::string path = phone::SocketPathOf(phone_.root());
     address_.sun_family = AF_UNIX;
     std::memcpy(address_.sun_path, path.c_str(), path.size() + 1);
@@ -88,8 +86,7 @@ class ScreenServerBoundsTest : public ::testing::Test {
   }
   void TearDown() override {
     Release();
-    server_.Stop();
-    serving_.join();
+    ServedPhoneTest::TearDown();
   }
 
   // `count` peers, all from this process or spread over child processes,
@@ -146,9 +143,6 @@ class ScreenServerBoundsTest : public ::testing::Test {
     return false;
   }
 
-  testing_support::TempPhone phone_;
-  phone::ScreenServer server_;
-  std::thread serving_;
   sockaddr_un address_{};
   os::Process window_;
   std::vector<int> ownFds_;

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "phone/control_client.h"
 #include "phone/screen_server.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/server_protocol.h"
 #include "platform/ui/window.h"
 #include "tests/support/memfd.h"
+#include "tests/support/served_phone_test.h"
 #include "tests/support/temp_phone.h"
 
 namespace {
@@ -155,17 +155,12 @@ class Pixels {
   gfx::Color* pixels_;
 };
 
-class SharedScreenServerTest : public ::testing::Test {
+class SharedScreenServerTest : public testing_support::ServedPhoneTest {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(server_.Listen(error)) << error;
-    serving_ = std::thread([this] { server_.Run(); });
+    ServedPhoneTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(control_.Connect(phone_.root())) << control_.error();
-  }
-  void TearDown() override {
-    server_.Stop();
-    serving_.join();
   }
 
   std::string SocketPath() const { return phone::SocketPathOf(phone_.root()); }
@@ -176,9 +171,6 @@ class SharedScreenServerTest : public ::testing::Test {
     return screen;
   }
 
-  testing_support::TempPhone phone_;
-  phone::ScreenServer server_;
-  std::thread serving_;
   phone::ControlClient control_;
 };
 

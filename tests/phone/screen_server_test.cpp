@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "phone/control_client.h"
 #include "platform/os/clock.h"
@@ -22,7 +21,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/server_protocol.h"
-#include "tests/support/temp_phone.h"
+#include "tests/support/served_phone_test.h"
 
 namespace {
 
@@ -48,17 +47,12 @@ uint32_t ExitCodeOf(const os::Process& process) {
   return code;
 }
 
-class ScreenServerTest : public ::testing::Test {
+class ScreenServerTest : public testing_support::ServedPhoneTest {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(server_.Listen(error)) << error;
-    serving_ = std::thread([this] { server_.Run(); });
+    ServedPhoneTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(control_.Connect(phone_.root())) << control_.error();
-  }
-  void TearDown() override {
-    server_.Stop();
-    serving_.join();
   }
 
   os::Process Start(const std::string& program, std::u16string_view commandLine) {
@@ -79,9 +73,6 @@ class ScreenServerTest : public ::testing::Test {
     return screen.GetPixel(kProbeX, kProbeY);
   }
 
-  testing_support::TempPhone phone_;
-  phone::ScreenServer server_;
-  std::thread serving_;
   phone::ControlClient control_;
 };
 
