@@ -155,14 +155,8 @@ class Pixels {
   gfx::Color* pixels_;
 };
 
-class SharedScreenServerTest : public testing_support::ServedPhoneTest {
+class SharedScreenServerTest : public testing_support::ControlledPhoneTest {
  protected:
-  void SetUp() override {
-    ServedPhoneTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(control_.Connect(phone_.root())) << control_.error();
-  }
-
   std::string SocketPath() const { return phone::SocketPathOf(phone_.root()); }
   void PresentStepByStep(ui::ServerDisplay::ScreenSharing sharing);
   gfx::Bitmap Shot() {
@@ -170,8 +164,6 @@ class SharedScreenServerTest : public testing_support::ServedPhoneTest {
     EXPECT_TRUE(control_.Shot(screen)) << control_.error();
     return screen;
   }
-
-  phone::ControlClient control_;
 };
 
 TEST_F(SharedScreenServerTest, ThePhoneShowsThePartsAProgramNames) {

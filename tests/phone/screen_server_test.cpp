@@ -47,14 +47,8 @@ uint32_t ExitCodeOf(const os::Process& process) {
   return code;
 }
 
-class ScreenServerTest : public testing_support::ServedPhoneTest {
+class ScreenServerTest : public testing_support::ControlledPhoneTest {
  protected:
-  void SetUp() override {
-    ServedPhoneTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(control_.Connect(phone_.root())) << control_.error();
-  }
-
   os::Process Start(const std::string& program, std::u16string_view commandLine) {
     os::Process process = os::StartHostProgram(Program(program), commandLine);
     EXPECT_TRUE(process.valid()) << program;
@@ -72,8 +66,6 @@ class ScreenServerTest : public testing_support::ServedPhoneTest {
     EXPECT_TRUE(control_.Shot(screen)) << control_.error();
     return screen.GetPixel(kProbeX, kProbeY);
   }
-
-  phone::ControlClient control_;
 };
 
 constexpr gfx::Color kRed = gfx::Rgb(255, 0, 0);

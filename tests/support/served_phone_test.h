@@ -1,6 +1,6 @@
 // A phone whose screen server serves on a thread of the test, for tests that
 // reach the server through its socket: it listens and serves from SetUp and
-// is stopped in TearDown. Fixtures that add to either call these first.
+// is stopped in TearDown. Fixtures that add to SetUp call it first.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "phone/control_client.h"
 #include "phone/screen_server.h"
 #include "tests/support/temp_phone.h"
 
@@ -29,6 +30,18 @@ class ServedPhoneTest : public ::testing::Test {
   TempPhone phone_;
   phone::ScreenServer server_;
   std::thread serving_;
+};
+
+// The same, with a control connection to the phone made in SetUp.
+class ControlledPhoneTest : public ServedPhoneTest {
+ protected:
+  void SetUp() override {
+    ServedPhoneTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(control_.Connect(phone_.root())) << control_.error();
+  }
+
+  phone::ControlClient control_;
 };
 
 }  // namespace testing_support
