@@ -50,7 +50,7 @@ void OptionsDialog::Initialise() {
   } else {
     list_.Enable(false);
   }
-  list_.SetFocus();
+  MainControl().SetFocus();
 }
 
 void OptionsDialog::Accept() {

@@ -44,7 +44,9 @@ class OptionsDialog : public common::FullScreenDialog {
 
  protected:
   bool OnDialogMessage(const ui::Message& message, ui::LResult& result) override;
-  ui::Window MainControl() const override { return list_; }
+  // The interval list, unless it is disabled and cannot take the focus:
+  // then the box that enables it.
+  ui::Window MainControl() const override { return list_.IsEnabled() ? list_ : check_; }
 
  private:
   void Initialise();

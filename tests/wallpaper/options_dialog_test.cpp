@@ -83,7 +83,10 @@ TEST_F(OptionsDialogTest, SlideshowOffDisablesTheListUntilTheBoxIsTicked) {
   const int run = Open(dialog, 60, false);
   EXPECT_FALSE(Check(dialog).IsChecked());
   EXPECT_FALSE(List(dialog).window().IsEnabled());
-  driver_.Press(ui::VK_UP);  // to the box
+  // The disabled list cannot take the focus; the box has it from the start,
+  // and Up keeps it there.
+  ASSERT_EQ(driver_.FocusedWindow(), Check(dialog).window());
+  driver_.Press(ui::VK_UP);
   ASSERT_EQ(driver_.FocusedWindow(), Check(dialog).window());
   driver_.Press(ui::VK_RETURN);
   EXPECT_TRUE(Check(dialog).IsChecked());
