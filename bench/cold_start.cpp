@@ -115,7 +115,7 @@ int main() {
       {"startmenu", u"\\Program Files\\Stylekit\\startmenu.exe", ""},
       {"sounds", u"\\Program Files\\Stylekit\\sounds.exe", ""},
   };
-  const Program trivial{"trivial", u"", build + "/bench/bench_cold_start_trivial"};
+  const Program trivial{"trivial", u"", build + "/bench/cold_start_trivial"};
   std::vector<double> trivialTimes;
   std::vector<std::vector<double>> times(programs.size());
   bool failed = false;
