@@ -213,8 +213,10 @@ class RelayFloor {
       repliedAt_ = Clock::now();
       failed_ = !ok;
       replied_.notify_all();
-      if (!ok) return;
+      if (!ok) break;
     }
+    // A keys' thread waiting for an answer that will not come sees the end.
+    ::shutdown(relayEnd_, SHUT_RDWR);
   }
 
   Peer peer_;
