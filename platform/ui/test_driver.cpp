@@ -16,6 +16,8 @@ using internal::WindowSystem;
 
 struct TestDriver::Run {
   std::thread thread;
+  // The thread's queue, set under the system's lock before Start returns.
+  std::weak_ptr<internal::ThreadQueue> queue;
   std::mutex mutex;
   bool done = false;
   int code = 0;
@@ -28,6 +30,21 @@ TestDriver::TestDriver() : clock_(std::make_unique<os::ManualClock>()) {
 }
 
 TestDriver::~TestDriver() {
+  // A test that stopped early (a failed assertion) leaves its dialogs open:
+  // their threads are told to quit, so that the test ends with its failure
+  // rather than waiting for ever.
+  {
+    WindowSystem& system = WindowSystem::Get();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    for (auto& run : runs_) {
+      std::shared_ptr<internal::ThreadQueue> queue = run->queue.lock();
+      std::lock_guard<std::mutex> own(run->mutex);
+      if (!queue || run->done) continue;
+      queue->quit = true;
+      queue->Wake();
+    }
+    system.stateChanged.notify_all();
+  }
   for (auto& run : runs_) {
     if (run->thread.joinable()) run->thread.join();
   }
@@ -43,7 +60,9 @@ int TestDriver::Start(std::function<int()> body) {
     {
       WindowSystem& system = WindowSystem::Get();
       std::lock_guard<std::mutex> lock(system.mutex);
-      system.CurrentQueue()->watched = true;
+      std::shared_ptr<internal::ThreadQueue> queue = system.CurrentQueue();
+      queue->watched = true;
+      run->queue = queue;
     }
     registered.set_value();
     const int code = body();

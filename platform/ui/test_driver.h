@@ -29,7 +29,8 @@ class TestDriver {
  public:
   // Installs a manual clock and a headless display for the driver's life.
   TestDriver();
-  // Waits for a started UI thread (it must end: close its dialogs first).
+  // Waits for the started UI threads; one still running (its test stopped
+  // before closing its dialogs) is told to quit first.
   ~TestDriver();
   TestDriver(const TestDriver&) = delete;
   TestDriver& operator=(const TestDriver&) = delete;
