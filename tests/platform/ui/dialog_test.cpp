@@ -48,7 +48,8 @@ ui::DialogItemTemplate Item(int id, uint32_t style, int top) {
   return {id, u"TestControl", u"item", style | ui::WS_VISIBLE, {4, top, 100, top + 12}};
 }
 
-class DialogTest : public testing::Test {
+// The dialogs' templates and their controls' class.
+class DialogTemplates : public testing::Test {
  protected:
   void SetUp() override {
     ui::RegisterClass(u"TestControl", [] { return std::make_unique<TestControl>(); });
@@ -66,7 +67,10 @@ class DialogTest : public testing::Test {
     resources.AddDialog(kWithUnknownControl, broken);
   }
   void TearDown() override { ui::Resources::Program().Clear(); }
+};
 
+class DialogTest : public DialogTemplates {
+ protected:
   ui::TestDriver driver_;
 };
 
@@ -232,6 +236,27 @@ TEST_F(DialogTest, AModalRunOnASecondThreadHasItsOwnQueue) {
   EXPECT_EQ(driver_.ActiveWindow(), mainWindow);
   driver_.Press(ui::VK_TBACK);
   EXPECT_EQ(driver_.Finish(), ui::IDCANCEL);
+}
+
+// A test that stops with its dialogs open (a failed assertion) must end
+// there, not wait on the UI thread for ever.
+TEST_F(DialogTemplates, ADriverLeftWithDialogsOpenEndsThemAsItGoes) {
+  ScriptedDialog outer, inner;
+  std::atomic<int> innerCode{-1};
+  outer.recorder.On(ui::WM_COMMAND, [&](const ui::Message& m) {
+    if (ui::CommandId(m.wParam) == ui::IDOK) innerCode = inner.RunModal(kInner, outer.window());
+    return 0;
+  });
+  std::atomic<int> outerCode{-1};
+  {
+    ui::TestDriver driver;
+    driver.Start([&] { return outerCode = outer.RunModal(kMain, Window()); });
+    driver.Press(ui::VK_RETURN);  // the dialog's navigation issues IDOK
+    ASSERT_TRUE(inner.window().IsValid());
+  }
+  EXPECT_EQ(innerCode, ui::IDCANCEL);
+  EXPECT_EQ(outerCode, ui::IDCANCEL);
+  EXPECT_FALSE(outer.window().IsValid());
 }
 
 TEST(DialogUnitsTest, FollowTheSystemFontsBaseUnits) {
