@@ -240,7 +240,7 @@ TEST_F(DialogTest, AModalRunOnASecondThreadHasItsOwnQueue) {
 
 // A test that stops with its dialogs open (a failed assertion) must end
 // there, not wait on the UI thread for ever.
-TEST_F(DialogTemplates, ADriverLeftWithDialogsOpenEndsThemAsItGoes) {
+TEST_F(DialogTemplates, ADriverDestroyedWithDialogsOpenEndsThemWithCancel) {
   ScriptedDialog outer, inner;
   std::atomic<int> innerCode{-1};
   outer.recorder.On(ui::WM_COMMAND, [&](const ui::Message& m) {
