@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -40,10 +41,17 @@ class PhoneProcesses {
   void EndAll();
 
  private:
+  // Every host process's parent, by process id. A parent is read once, when
+  // its id first shows in /proc; after a long pause between looks all are
+  // read again.
+  const std::map<pid_t, pid_t>& HostParents();
+
   Activity& activity_;
   std::vector<os::Process> started_;
   // Processes of the phone seen not connected yet, with when they were seen.
   std::map<pid_t, int64_t> newcomers_;
+  std::map<pid_t, pid_t> parents_;
+  std::chrono::steady_clock::time_point parentsRead_;
 };
 
 }  // namespace phone
