@@ -83,13 +83,18 @@ class ScriptedDialog : public ui::Dialog {
   ui_test::Recorder recorder;
 };
 
-TEST_F(DialogTest, ModalRunsNestAndReturnTheirEndCodes) {
-  ScriptedDialog outer, inner;
-  std::atomic<int> innerCode{-1};
+// `outer` runs `inner` modally on IDOK; `innerCode` gets its end code.
+void RunInnerOnOk(ScriptedDialog& outer, ScriptedDialog& inner, std::atomic<int>& innerCode) {
   outer.recorder.On(ui::WM_COMMAND, [&](const ui::Message& m) {
     if (ui::CommandId(m.wParam) == ui::IDOK) innerCode = inner.RunModal(kInner, outer.window());
     return 0;
   });
+}
+
+TEST_F(DialogTest, ModalRunsNestAndReturnTheirEndCodes) {
+  ScriptedDialog outer, inner;
+  std::atomic<int> innerCode{-1};
+  RunInnerOnOk(outer, inner, innerCode);
   inner.recorder.On(ui::WM_GETDLGCODE, [](const ui::Message&) { return ui::DLGC_WANTALLKEYS; });
   inner.recorder.On(ui::WM_KEYDOWN, [&](const ui::Message& m) {
     if (m.wParam == '4') inner.End(42);
@@ -243,10 +248,7 @@ TEST_F(DialogTest, AModalRunOnASecondThreadHasItsOwnQueue) {
 TEST_F(DialogTemplates, ADriverDestroyedWithDialogsOpenEndsThemWithCancel) {
   ScriptedDialog outer, inner;
   std::atomic<int> innerCode{-1};
-  outer.recorder.On(ui::WM_COMMAND, [&](const ui::Message& m) {
-    if (ui::CommandId(m.wParam) == ui::IDOK) innerCode = inner.RunModal(kInner, outer.window());
-    return 0;
-  });
+  RunInnerOnOk(outer, inner, innerCode);
   std::atomic<int> outerCode{-1};
   {
     ui::TestDriver driver;
