@@ -325,15 +325,6 @@ bool GetFileInfo(std::u16string_view phonePath, FileInfo& info) {
   return true;
 }
 
-bool GetFileStamp(std::u16string_view phonePath, FileStamp& stamp) {
-  stamp = FileStamp();
-  HostEntry entry;
-  if (!Locate(phonePath, entry) || entry.kind != Kind::kFile) return false;
-  stamp.size = static_cast<uint64_t>(entry.st.st_size);
-  stamp.lastWrite = FileTimeOf(entry.st.st_mtim.tv_sec, entry.st.st_mtim.tv_nsec);
-  return true;
-}
-
 bool FileSighting::Take(std::u16string_view phonePath) {
   *this = FileSighting();
   HostEntry entry;

@@ -123,18 +123,15 @@ bool RemoveDirectory(std::u16string_view phonePath);
 // Symbolic links add kAttrReparsePoint.
 uint32_t GetFileAttributes(std::u16string_view phonePath);
 bool GetFileInfo(std::u16string_view phonePath, FileInfo& info);
-// The stamp of a file, read without opening it or looking up its
-// attributes; false (and an empty stamp) when the path names no file, a
-// folder among them.
-bool GetFileStamp(std::u16string_view phonePath, FileStamp& stamp);
 // A file as it was found at one moment: its stamp, and which host file it
 // was. Whether that very file is still there unchanged is then one look at
 // the host rather than a walk along the whole path, with its look at every
 // folder on the way.
 class FileSighting {
  public:
-  // Looks at the file `phonePath` names, as GetFileStamp does; false (and
-  // nothing seen) when it names no file.
+  // Looks at the file `phonePath` names and reads its stamp, without
+  // opening it or looking up its attributes; false (and nothing seen, an
+  // empty stamp) when the path names no file, a folder among them.
   bool Take(std::u16string_view phonePath);
   const FileStamp& stamp() const { return stamp_; }
   // True when the same host file, of the same size and time of last write,

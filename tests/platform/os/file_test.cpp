@@ -273,6 +273,7 @@ TEST(FileTest, LastWriteTimeCountsFrom1601) {
 TEST(FileTest, OnlyFilesHaveAStampAndItFollowsTheirContent) {
   TempPhone phone;
   phone.WriteHostFile("Pictures/a.bmp", "12345");
+  phone.WriteHostFile("Pictures/c.bmp", "1234567");
   ASSERT_EQ(symlink("a.bmp", phone.Host("Pictures/link.bmp").c_str()), 0);
   // 2020-01-01 00:00:00.5 UTC.
   struct timespec times[2] = {{1577836800, 500000000}, {1577836800, 500000000}};
@@ -288,21 +289,23 @@ TEST(FileTest, OnlyFilesHaveAStampAndItFollowsTheirContent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(os::ToUtf8(c.path));
-    os::FileStamp stamp{7, {7}};
-    EXPECT_EQ(os::GetFileStamp(c.path, stamp), c.found);
-    EXPECT_EQ(stamp.size, c.found ? 5u : 0u);
-    EXPECT_EQ(stamp.lastWrite.ticks, c.found ? 132223104005000000ULL : 0u);
+    // Taken after a sighting of another file, which must not linger.
+    os::FileSighting seen;
+    ASSERT_TRUE(seen.Take(u"\\Pictures\\c.bmp"));
+    EXPECT_EQ(seen.Take(c.path), c.found);
+    EXPECT_EQ(seen.stamp().size, c.found ? 5u : 0u);
+    EXPECT_EQ(seen.stamp().lastWrite.ticks, c.found ? 132223104005000000ULL : 0u);
   }
   // Written over, the file's new size shows, and so does a later write time.
   phone.WriteHostFile("Pictures/a.bmp", "123456");
   ASSERT_EQ(utimensat(AT_FDCWD, phone.Host("Pictures/a.bmp").c_str(), times, 0), 0);
-  os::FileStamp stamp;
-  ASSERT_TRUE(os::GetFileStamp(u"\\Pictures\\a.bmp", stamp));
-  EXPECT_EQ(stamp.size, 6u);
+  os::FileSighting seen;
+  ASSERT_TRUE(seen.Take(u"\\Pictures\\a.bmp"));
+  EXPECT_EQ(seen.stamp().size, 6u);
   times[1].tv_sec += 60;
   ASSERT_EQ(utimensat(AT_FDCWD, phone.Host("Pictures/a.bmp").c_str(), times, 0), 0);
-  ASSERT_TRUE(os::GetFileStamp(u"\\Pictures\\a.bmp", stamp));
-  EXPECT_EQ(stamp.lastWrite.ticks, 132223104005000000ULL + 60 * 10000000ULL);
+  ASSERT_TRUE(seen.Take(u"\\Pictures\\a.bmp"));
+  EXPECT_EQ(seen.stamp().lastWrite.ticks, 132223104005000000ULL + 60 * 10000000ULL);
 }
 
 TEST(FileTest, ASightingHoldsWhileTheSameFileIsThereUnchanged) {
