@@ -239,6 +239,23 @@ void Canvas::Line(Point from, Point to, bool includeLast) {
     first = std::max<int64_t>(first, majorStart - high + 1);
     end = std::min(end, majorStart - low);
   }
+  if (minorLength == 0) {
+    // A level or upright line's pen stamps make one rectangle.
+    if (first > end || reach <= 0 || minorStart < INT32_MIN / 2 || minorStart > INT32_MAX / 2) {
+      return;
+    }
+    const int64_t a = majorStart + majorStep * first;
+    const int64_t b = majorStart + majorStep * end;
+    const int width = static_cast<int>(reach);
+    const int half = width / 2;
+    const int near = static_cast<int>(std::min(a, b)) - half;
+    const int far = static_cast<int>(std::max(a, b)) - half + width;
+    const int minor = static_cast<int>(minorStart) - half;
+    FillBitmapRect(
+        xMajor ? Rect{near, minor, far, minor + width} : Rect{minor, near, minor + width, far},
+        Brush::Solid(pen_.color));
+    return;
+  }
   for (int64_t i = first; i <= end; ++i) {
     int64_t minor = minorStart;
     if (steps > 0) {

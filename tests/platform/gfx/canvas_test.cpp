@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace gfx {
@@ -102,6 +104,58 @@ TEST(Canvas, PensOfWidthOneAndTwo) {
   for (Point p : probes) EXPECT_EQ(wide.GetPixel(p.x, p.y), kBlue) << p.x << "," << p.y;
   const Point inside[] = {{6, 6}, {10, 8}, {8, 7}, {8, 3}, {13, 7}};
   for (Point p : inside) EXPECT_EQ(wide.GetPixel(p.x, p.y), kWhite) << p.x << "," << p.y;
+}
+
+// Level and upright lines are drawn as a whole; they must cover exactly the
+// squares the pen stamps at each point of the line, its last point only for
+// pens wider than one pixel.
+TEST(Canvas, LevelAndUprightLinesCoverTheirPenStamps) {
+  struct Case {
+    Point from, to;
+    int pen;
+    Rect clip;  // empty: no clip set
+  };
+  const Case cases[] = {
+      {{2, 5}, {15, 5}, 1, {}},
+      {{15, 5}, {2, 5}, 1, {}},
+      {{4, 1}, {4, 12}, 1, {}},
+      {{4, 12}, {4, 1}, 1, {}},
+      {{3, 6}, {12, 6}, 2, {}},
+      {{12, 6}, {3, 6}, 3, {}},
+      {{7, 2}, {7, 11}, 4, {}},
+      {{7, 11}, {7, 2}, 5, {}},
+      {{6, 6}, {6, 6}, 3, {}},
+      {{-30, 0}, {40, 0}, 3, {}},
+      {{19, 13}, {0, 13}, 1, {}},
+      {{1, 7}, {18, 7}, 3, {5, 0, 9, 20}},
+      {{9, -4}, {9, 30}, 2, {0, 3, 20, 8}},
+      {{2, 30}, {18, 30}, 40, {}},
+  };
+  for (const Case& c : cases) {
+    Bitmap drawn(20, 14, kWhite);
+    Canvas canvas(drawn);
+    if (!c.clip.IsEmpty()) canvas.SetClip(c.clip);
+    canvas.SelectPen({kRed, c.pen});
+    const Point line[] = {c.from, c.to};
+    canvas.Polyline(line);
+
+    const Rect clip = c.clip.IsEmpty() ? drawn.Bounds() : c.clip.Intersect(drawn.Bounds());
+    const int steps = std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
+    const int last = c.pen > 1 ? steps : steps - 1;
+    Bitmap stamped(20, 14, kWhite);
+    for (int i = 0; i <= last; ++i) {
+      const int x = c.from.x + (c.to.x > c.from.x ? i : c.to.x < c.from.x ? -i : 0);
+      const int y = c.from.y + (c.to.y > c.from.y ? i : c.to.y < c.from.y ? -i : 0);
+      const Rect dot = Rect::FromSize(x - c.pen / 2, y - c.pen / 2, c.pen, c.pen).Intersect(clip);
+      for (int py = dot.top; py < dot.bottom; ++py)
+        for (int px = dot.left; px < dot.right; ++px) stamped.SetPixel(px, py, kRed);
+    }
+    for (int y = 0; y < 14; ++y)
+      for (int x = 0; x < 20; ++x)
+        ASSERT_EQ(drawn.GetPixel(x, y), stamped.GetPixel(x, y))
+            << "line (" << c.from.x << "," << c.from.y << ")-(" << c.to.x << "," << c.to.y
+            << ") pen " << c.pen << " at " << x << "," << y;
+  }
 }
 
 TEST(Canvas, DiagonalLineAndClippedPen) {
