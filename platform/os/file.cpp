@@ -335,16 +335,24 @@ bool FileSighting::Take(std::u16string_view phonePath) {
   // backslash's byte inside another character).
   std::string spelled = ToUtf8(phonePath);
   std::replace(spelled.begin(), spelled.end(), '\\', '/');
-  if (entry.path == PhoneRoot() + spelled) {
+  const std::string root = PhoneRoot();
+  if (entry.path == root + spelled) {
     hostPath_ = std::move(entry.path);
     device_ = static_cast<uint64_t>(entry.st.st_dev);
     node_ = static_cast<uint64_t>(entry.st.st_ino);
+    // A change between the walk and the start of the watch shows in one
+    // look after it; a change after it, in a notice.
+    if (!entry.link && watch_.Start(root, hostPath_) && !LooksAsSeen()) watch_ = FileWatch();
   }
   return true;
 }
 
 bool FileSighting::StillThere() const {
   if (hostPath_.empty()) return false;
+  return watch_.Unchanged() || LooksAsSeen();
+}
+
+bool FileSighting::LooksAsSeen() const {
   // Links on the way are followed, as the walk followed them: one that now
   // leads elsewhere leads to another host file, which does not match.
   struct stat st {};

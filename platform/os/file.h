@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/file_watch.h"
+
 namespace os {
 
 constexpr uint32_t kAttrReadOnly = 0x01;
@@ -124,9 +126,10 @@ bool RemoveDirectory(std::u16string_view phonePath);
 uint32_t GetFileAttributes(std::u16string_view phonePath);
 bool GetFileInfo(std::u16string_view phonePath, FileInfo& info);
 // A file as it was found at one moment: its stamp, and which host file it
-// was. Whether that very file is still there unchanged is then one look at
-// the host rather than a walk along the whole path, with its look at every
-// folder on the way.
+// was. Whether that very file is still there unchanged is then no walk along
+// the whole path, with its look at every folder on the way: while the host's
+// change notices tell of nothing on the way, no look at all; after any
+// notice, or where the host cannot watch the path, one look at the file.
 class FileSighting {
  public:
   // Looks at the file `phonePath` names and reads its stamp, without
@@ -141,10 +144,13 @@ class FileSighting {
   bool StillThere() const;
 
  private:
+  bool LooksAsSeen() const;
+
   FileStamp stamp_;
   std::string hostPath_;  // empty when there is nothing to look at again
   uint64_t device_ = 0;
   uint64_t node_ = 0;
+  FileWatch watch_;
 };
 // Keeps read-only, hidden, system and archive of `attributes` (kAttrNormal
 // clears them all); false when the path does not exist.
