@@ -32,6 +32,7 @@ PaintScope::PaintScope(Window window) : window_(window) {
       }
       font = record->font;
     }
+    if (surface_ && !bitmapRect_.IsEmpty()) ++surface_->painters;
   }
   if (!surface_ || bitmapRect_.IsEmpty()) {
     rect_ = bitmapRect_ = {};
@@ -39,7 +40,7 @@ PaintScope::PaintScope(Window window) : window_(window) {
     canvas_->SetClip({});
     return;
   }
-  canvas_.emplace(surface_->back);
+  canvas_.emplace(surface_->pixels);
   canvas_->SetOrigin(offset);
   canvas_->SetClip(bitmapRect_.Offset(-offset.x, -offset.y));
   canvas_->SelectFont(font ? font : &SystemFont());
@@ -55,8 +56,7 @@ PaintScope::~PaintScope() {
   if (!surface_ || bitmapRect_.IsEmpty()) return;
   WindowSystem& system = WindowSystem::Get();
   std::lock_guard<std::mutex> lock(system.mutex);
-  gfx::Canvas front(surface_->front);
-  front.Copy(bitmapRect_, surface_->back, {bitmapRect_.left, bitmapRect_.top});
+  --surface_->painters;
   // Only the painted part of the window changes on the screen.
   system.ScreenChanged(bitmapRect_.Offset(topOrigin_.x, topOrigin_.y));
 }

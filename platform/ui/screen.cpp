@@ -47,11 +47,21 @@ bool CoveredByWindow(WindowSystem& system, const gfx::Rect& area) {
   for (uint32_t id : system.zOrder) {
     const WindowRecord* r = system.Find(id);
     if (!Composed(r)) continue;
-    const gfx::Bitmap& picture = r->surface->front;
+    const gfx::Bitmap& picture = r->surface->pixels;
     if (picture.width() == r->rect.Width() && picture.height() == r->rect.Height() &&
         r->rect.Intersect(area) == area) {
       return true;
     }
+  }
+  return false;
+}
+
+// Whether a window showing in `area` is being painted, so that its pixels
+// are not to be read now.
+bool PaintUnderWay(WindowSystem& system, const gfx::Rect& area) {
+  for (uint32_t id : system.zOrder) {
+    const WindowRecord* r = system.Find(id);
+    if (Composed(r) && r->surface->painters > 0 && !r->rect.Intersect(area).IsEmpty()) return true;
   }
   return false;
 }
@@ -85,7 +95,7 @@ void DrawScreen(WindowSystem& system, gfx::Bitmap& screen, const gfx::Rect& area
   for (uint32_t id : system.zOrder) {
     WindowRecord* r = system.Find(id);
     if (!Composed(r)) continue;
-    canvas.Copy(r->rect, r->surface->front, {0, 0});
+    canvas.Copy(r->rect, r->surface->pixels, {0, 0});
   }
   if (system.cursor == IDC_WAIT) DrawWaitIndicator(canvas);
 }
@@ -117,8 +127,17 @@ void ComposeScreen(gfx::Bitmap& screen, std::vector<gfx::Rect>& changed, bool wh
     }
   }
   system.screenDirty.clear();
-  // What did not change is left as it was.
-  for (const gfx::Rect& r : changed) DrawScreen(system, screen, r);
+  // What did not change is left as it was. So is, for now, a part where
+  // another thread is painting a window: it is composed once the paint ends.
+  for (auto r = changed.begin(); r != changed.end();) {
+    if (!whole && PaintUnderWay(system, *r)) {
+      system.KeepDirty(*r);
+      r = changed.erase(r);
+      continue;
+    }
+    DrawScreen(system, screen, *r);
+    ++r;
+  }
 }
 
 uint64_t ScreenVersion() {

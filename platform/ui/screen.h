@@ -45,12 +45,15 @@ inline constexpr gfx::Color kHighlightTextColor = gfx::kWhite;
 const gfx::Font& SystemFont();
 const gfx::Font& SystemBoldFont();
 
-// The whole screen as it looks now.
+// The whole screen as it looks now (a window another thread is painting
+// shows as far as it is painted).
 gfx::Bitmap ComposeScreen();
 // The same, drawn over `screen` (made 176 x 220 when it is not), which a
 // caller composing again and again keeps: only where the screen may have
 // changed since the last time (all of it with `whole`, or when the bitmap
-// was new) is drawn again, and those rectangles are left in `changed`.
+// was new) is drawn again, and those rectangles are left in `changed`. A
+// part where another thread is painting a window waits for a later time,
+// once that paint has ended (unless all is drawn).
 void ComposeScreen(gfx::Bitmap& screen, std::vector<gfx::Rect>& changed, bool whole);
 // Bumped whenever something the screen shows may have changed.
 uint64_t ScreenVersion();

@@ -39,9 +39,9 @@ bool IsActivatable(const WindowRecord& r) {
 void ResizeSurface(WindowRecord& record) {
   if (!record.surface) return;
   const int w = record.rect.Width(), h = record.rect.Height();
-  if (record.surface->back.width() == w && record.surface->back.height() == h) return;
-  record.surface->back = gfx::Bitmap(w, h, record.background);
-  record.surface->front = gfx::Bitmap(w, h, record.background);
+  gfx::Bitmap& pixels = record.surface->pixels;
+  if (pixels.width() == w && pixels.height() == h) return;
+  pixels = gfx::Bitmap(w, h, record.background);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ ThreadQueue::~ThreadQueue() {
 
 void WindowSystem::ScreenChanged(const gfx::Rect& screenRect) {
   ++screenVersion;
+  KeepDirty(screenRect);
+}
+
+void WindowSystem::KeepDirty(const gfx::Rect& screenRect) {
   if (screenRect.IsEmpty()) return;
   // Rectangles that overlap or touch become one; past a few, all do.
   constexpr size_t kMostDirtyRects = 8;

@@ -34,13 +34,13 @@ inline constexpr uint32_t kDestroyRequest = 0x7FFF0001;
 
 struct ThreadQueue;
 
-// The pixels of one top-level window and its children. Painting goes to
-// `back` (only the window's thread touches it); the end of each paint copies
-// what it touched to `front`, which the screen composes from under the
-// system's lock.
+// The pixels of one top-level window and its children. Only the window's
+// thread paints them, between a PaintScope's start and end, each counted in
+// `painters` under the system's lock; the screen composes from them under
+// the lock while no paint is under way, so it never shows a paint half done.
 struct Surface {
-  gfx::Bitmap back;
-  gfx::Bitmap front;
+  gfx::Bitmap pixels;
+  int painters = 0;
 };
 
 struct WindowRecord {
@@ -197,6 +197,8 @@ class WindowSystem {
   void ScreenChanged() { ScreenChanged({0, 0, kWholeScreen.width, kWholeScreen.height}); }
   // Only `screenRect` (screen pixels) may have changed.
   void ScreenChanged(const gfx::Rect& screenRect);
+  // `screenRect` is still to be composed, at the next change of the screen.
+  void KeepDirty(const gfx::Rect& screenRect);
 
   // The calling thread's queue, made on first use.
   std::shared_ptr<ThreadQueue> CurrentQueue();

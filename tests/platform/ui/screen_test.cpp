@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/png.h"
@@ -122,6 +124,53 @@ TEST(ScreenTest, TheScreenPresentedPartByPartIsTheWholeScreen) {
   }
   window.Destroy();
   EXPECT_TRUE(samePictures());
+}
+
+// A window's pixels are read only between its paints: the screen never
+// shows a paint half done, and shows the paint once it ends.
+TEST(ScreenTest, APaintUnderWayIsComposedWhenItEnds) {
+  ui::TestDriver driver;
+  const gfx::Color green = gfx::Rgb(10, 200, 30), blue = gfx::Rgb(30, 10, 200);
+  const gfx::Color red = gfx::Rgb(200, 10, 30);
+  Recorder under, over;
+  under.On(ui::WM_PAINT, [&](const ui::Message& m) {
+    ui::PaintScope paint(m.window);
+    paint.canvas().FillRect(m.window.ClientRect(), green);
+    return 0;
+  });
+  over.On(ui::WM_PAINT, [&](const ui::Message& m) {
+    ui::PaintScope paint(m.window);
+    paint.canvas().FillRect(m.window.ClientRect(), blue);
+    return 0;
+  });
+  const Window window = MakeWindow(under, u"", ui::kWorkArea);
+  const gfx::Rect small{20, 60, 60, 90};
+  const Window above = MakeWindow(over, u"", small);
+  driver.PumpUntilIdle();
+  gfx::Bitmap screen;
+  std::vector<gfx::Rect> changed;
+  ui::ComposeScreen(screen, changed, true);
+  ASSERT_EQ(CountColor(screen, small, blue), small.Width() * small.Height());
+  auto composeElsewhere = [&] {
+    std::thread([&] { ui::ComposeScreen(screen, changed, false); }).join();
+  };
+  {
+    window.Invalidate(true);
+    ui::PaintScope paint(window);
+    paint.canvas().FillRect(window.ClientRect(), red);
+    // The window above goes while the one under it is half painted.
+    above.Destroy();
+    composeElsewhere();
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(CountColor(screen, small, blue), small.Width() * small.Height());
+  }
+  composeElsewhere();
+  EXPECT_FALSE(changed.empty());
+  EXPECT_EQ(CountColor(screen, small, red), small.Width() * small.Height());
+  const gfx::Bitmap whole = ui::ComposeScreen();
+  EXPECT_EQ(CountColor(screen, ui::kScreenRect, red), CountColor(whole, ui::kScreenRect, red));
+  EXPECT_EQ(CountColor(whole, ui::kWorkArea, red), ui::kWorkArea.Width() * ui::kWorkArea.Height());
+  window.Destroy();
 }
 
 TEST(ScreenTest, WaitCursorShowsAnIndicator) {
