@@ -19,8 +19,17 @@ Bitmap::Bitmap(int width, int height, Color fill) {
   if (fill != kBlack) std::fill_n(pixels_.get(), count, fill);
 }
 
+Bitmap Bitmap::Over(Color* pixels, int width, int height) {
+  Bitmap over;
+  if (!pixels || width <= 0 || height <= 0) return over;
+  over.pixels_ = {pixels, Free(false)};
+  over.width_ = width;
+  over.height_ = height;
+  return over;
+}
+
 void Bitmap::Free::operator()(Color* pixels) const {
-  std::free(pixels);
+  if (owned) std::free(pixels);
 }
 
 Color Bitmap::GetPixel(int x, int y) const {

@@ -19,6 +19,10 @@ class Bitmap {
   // pixels are first written, so a decoder filling it row by row commits
   // memory no faster than the picture's data arrive.
   Bitmap(int width, int height, Color fill = kBlack);
+  // A bitmap over `pixels` (rows one after the other) that it does not own,
+  // drawn on in place: memory mapped from elsewhere. The memory must outlive
+  // the bitmap; a Clone owns its pixels.
+  static Bitmap Over(Color* pixels, int width, int height);
   Bitmap(Bitmap&&) noexcept = default;
   Bitmap& operator=(Bitmap&&) noexcept = default;
   Bitmap(const Bitmap&) = delete;
@@ -40,7 +44,10 @@ class Bitmap {
 
  private:
   struct Free {
+    Free() : owned(true) {}
+    explicit Free(bool owns) : owned(owns) {}
     void operator()(Color* pixels) const;
+    bool owned;
   };
 
   int width_ = 0;

@@ -43,8 +43,10 @@ struct DisplaySlot {
   // A program on a running phone shows its screen through the phone's server.
   std::unique_ptr<Display> display = MakeStartDisplay();
   uint64_t presented = 0;
-  // The screen is composed here each time it is presented.
+  // The screen is composed here each time it is presented, unless the
+  // display keeps it (`inPlace`, last composed there).
   gfx::Bitmap screen;
+  const gfx::Bitmap* inPlace = nullptr;
   std::vector<gfx::Rect> changed;
 };
 
@@ -62,6 +64,7 @@ std::unique_ptr<Display> SetDisplay(std::unique_ptr<Display> display) {
   if (!display) display = std::make_unique<HeadlessDisplay>();
   std::swap(slot.display, display);
   slot.presented = 0;
+  slot.inPlace = nullptr;
   return display;
 }
 
@@ -76,9 +79,17 @@ void PresentScreenIfChanged() {
   std::lock_guard<std::mutex> lock(slot.mutex);
   const uint64_t version = ScreenVersion();
   if (version == slot.presented) return;
-  // A display just installed is shown the whole screen.
-  const bool whole = slot.presented == 0;
+  gfx::Bitmap* inPlace = slot.display->ScreenInPlace();
+  // A display just installed is shown the whole screen; so is memory
+  // composed in for the first time.
+  const bool whole = slot.presented == 0 || inPlace != slot.inPlace;
   slot.presented = version;
+  slot.inPlace = inPlace;
+  if (inPlace) {
+    ComposeScreen(*inPlace, slot.changed, whole);
+    slot.display->PresentInPlace(slot.changed);
+    return;
+  }
   ComposeScreen(slot.screen, slot.changed, whole);
   slot.display->Present(slot.screen, slot.changed);
 }

@@ -28,6 +28,12 @@ class Display {
   // A new picture of the whole screen (176 x 220); it differs from the one
   // presented before only inside the `changed` rectangles.
   virtual void Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& changed) = 0;
+  // A display that keeps the screen in memory of its own gives it here: the
+  // screen is then composed there in place (the whole of it the first time)
+  // and shown with PresentInPlace instead of Present. Null: it keeps none.
+  virtual gfx::Bitmap* ScreenInPlace() { return nullptr; }
+  // The screen in ScreenInPlace() is new, inside `changed` only.
+  virtual void PresentInPlace(const std::vector<gfx::Rect>& changed) { (void)changed; }
   // Windows of other processes; the headless display knows none.
   virtual ForeignWindow FindForeignWindow(std::optional<std::u16string_view> className,
                                           std::optional<std::u16string_view> title) = 0;

@@ -282,18 +282,20 @@ struct ServerDisplay::State final : internal::IdleInput {
   uint64_t pendingPing = 0;
   std::vector<protocol::WindowInfo> sentWindows;
   bool windowsSent = false;
-  // The screen the server holds of this program (Present's callers take
-  // turns): in memory shared with the server, which the server is given
-  // with the first screen; or, where the host cannot share it, a copy of
-  // what went over the socket.
+  // The screen the server holds of this program (presenters take turns):
+  // in memory shared with the server, where the screen is composed in place
+  // and which the server is given with the first screen; or, where the host
+  // cannot share it, a copy of what went over the socket.
   SharedScreen shared;
   bool sharingTried = false;
   std::atomic<bool> sharedSent = false;  // read by sharesScreen from anywhere
   gfx::Bitmap sentScreen;
 
+  // False once the connection is closed.
+  bool SendWindowsIfChanged();
+  // `changed`: where the shared screen differs from the one sent before.
+  void SendSharedScreen(const std::vector<gfx::Rect>& changed);
   // `within`: where it may differ from the screen sent before.
-  void SendScreen(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& within);
-  void SendSharedScreen(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& within);
   void SendScreenOverSocket(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& within);
 
   void ReadLoop();
@@ -604,24 +606,44 @@ bool ServerDisplay::connected() const {
 
 void ServerDisplay::Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& changed) {
   State& state = *state_;
+  if (!state.SendWindowsIfChanged()) return;
+  if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) return;
+  state.SendScreenOverSocket(screen, changed);
+}
+
+gfx::Bitmap* ServerDisplay::ScreenInPlace() {
+  State& state = *state_;
+  if (!state.sharingTried) {
+    state.sharingTried = true;
+    state.shared = SharedScreen::Create(kScreenWidth, kScreenHeight);
+  }
+  return state.shared.IsEmpty() ? nullptr : &state.shared.screen();
+}
+
+void ServerDisplay::PresentInPlace(const std::vector<gfx::Rect>& changed) {
+  State& state = *state_;
+  if (!state.SendWindowsIfChanged() || state.shared.IsEmpty()) return;
+  state.SendSharedScreen(changed);
+}
+
+bool ServerDisplay::State::SendWindowsIfChanged() {
   std::vector<protocol::WindowInfo> windows;
   for (Window w : TopLevelWindows()) {
     windows.push_back({w.id(), w.ClassName(), w.Text(), w.IsVisible(), InstanceTitle(w)});
   }
   bool sendWindows = false;
   {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.closed) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (closed) return false;
     auto same = [](const protocol::WindowInfo& a, const protocol::WindowInfo& b) {
       return a.id == b.id && a.className == b.className && a.title == b.title &&
              a.visible == b.visible && a.instanceTitle == b.instanceTitle;
     };
-    sendWindows =
-        !state.windowsSent || !std::equal(windows.begin(), windows.end(), state.sentWindows.begin(),
-                                          state.sentWindows.end(), same);
+    sendWindows = !windowsSent || !std::equal(windows.begin(), windows.end(), sentWindows.begin(),
+                                              sentWindows.end(), same);
     if (sendWindows) {
-      state.sentWindows = windows;
-      state.windowsSent = true;
+      sentWindows = windows;
+      windowsSent = true;
     }
   }
   if (windows.size() > protocol::kMaxWindows) windows.resize(protocol::kMaxWindows);
@@ -630,49 +652,30 @@ void ServerDisplay::Present(const gfx::Bitmap& screen, const std::vector<gfx::Re
   if (sendWindows) {
     Writer message(Type::kWindows);
     protocol::WriteWindows(message, windows);
-    state.connection.Send(message.Finish());
+    connection.Send(message.Finish());
   }
-  if (screen.width() != kScreenWidth || screen.height() != kScreenHeight) return;
-  state.SendScreen(screen, changed);
+  return true;
 }
 
-void ServerDisplay::State::SendScreen(const gfx::Bitmap& screen,
-                                      const std::vector<gfx::Rect>& within) {
-  if (!sharingTried) {
-    sharingTried = true;
-    shared = SharedScreen::Create(screen.width(), screen.height());
-  }
-  if (shared.IsEmpty()) {
-    SendScreenOverSocket(screen, within);
-  } else {
-    SendSharedScreen(screen, within);
-  }
-}
-
-void ServerDisplay::State::SendSharedScreen(const gfx::Bitmap& screen,
-                                            const std::vector<gfx::Rect>& within) {
-  const gfx::Rect all = screen.Bounds();
+void ServerDisplay::State::SendSharedScreen(const std::vector<gfx::Rect>& changed) {
   if (!sharedSent) {
-    shared.CopyFrom(screen, {all});
+    // The memory holds the whole first screen.
     Writer message(Type::kSharedScreen);
-    message.U32(static_cast<uint32_t>(screen.width()));
-    message.U32(static_cast<uint32_t>(screen.height()));
+    message.U32(static_cast<uint32_t>(kScreenWidth));
+    message.U32(static_cast<uint32_t>(kScreenHeight));
     sharedSent = connection.SendWithDescriptor(message.Finish(), shared.fd());
     return;
   }
-  // The shared memory holds the screen sent before: what differs from it
-  // is copied there, and only its rectangles go. A screen that changed
-  // nothing still goes, as no rectangles: the server counts every screen
-  // a program presents.
-  std::vector<gfx::Rect> changed = ChangedWithin(shared.Row(0), screen, within);
-  if (changed.size() > protocol::kMaxScreenParts) {
+  // Only the rectangles go. A screen that changed nothing still goes, as no
+  // rectangles: the server counts every screen a program presents.
+  std::vector<gfx::Rect> parts = changed;
+  if (parts.size() > protocol::kMaxScreenParts) {
     gfx::Rect around;
-    for (const gfx::Rect& r : changed) around = around.Union(r);
-    changed = {around};
+    for (const gfx::Rect& r : parts) around = around.Union(r);
+    parts = {around};
   }
-  shared.CopyFrom(screen, changed);
   Writer message(Type::kSharedScreenParts);
-  protocol::WriteSharedScreenParts(message, changed);
+  protocol::WriteSharedScreenParts(message, parts);
   connection.Send(message.Finish());
 }
 

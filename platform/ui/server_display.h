@@ -82,7 +82,12 @@ class ServerDisplay : public Display {
       const std::string& socketPath, ScreenSharing sharing = ScreenSharing::kSharedMemory);
   ~ServerDisplay() override;
 
+  // Over the socket, where the host cannot share the screen's memory.
   void Present(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& changed) override;
+  // The memory shared with the server, made on first use; null where the
+  // host cannot make it, or with ScreenSharing::kSocket.
+  gfx::Bitmap* ScreenInPlace() override;
+  void PresentInPlace(const std::vector<gfx::Rect>& changed) override;
   ForeignWindow FindForeignWindow(std::optional<std::u16string_view> className,
                                   std::optional<std::u16string_view> title) override;
   bool RaiseForeignWindow(ForeignWindow window) override;

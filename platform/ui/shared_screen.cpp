@@ -41,19 +41,9 @@ SharedScreen SharedScreen::Create(int width, int height) {
   void* address = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
   if (address == MAP_FAILED) return shared;
   shared.pixels_ = {static_cast<gfx::Color*>(address), internal::UnmapPixels{bytes}};
+  shared.screen_ = gfx::Bitmap::Over(shared.pixels_.get(), width, height);
   shared.fd_ = std::move(fd);
-  shared.width_ = width;
-  shared.height_ = height;
   return shared;
-}
-
-void SharedScreen::CopyFrom(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& rects) {
-  for (const gfx::Rect& r : rects) {
-    for (int y = r.top; y < r.bottom; ++y) {
-      std::copy(screen.Row(y) + r.left, screen.Row(y) + r.right,
-                pixels_.get() + static_cast<size_t>(y) * width_ + r.left);
-    }
-  }
 }
 
 SharedScreenView SharedScreenView::Open(os::UniqueFd fd, int width, int height) {

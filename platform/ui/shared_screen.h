@@ -1,8 +1,8 @@
 // A program's screen in memory it shares with the phone's screen server.
-// The program keeps the screen the server holds of it there: it writes
-// each new screen's changed parts into the memory and sends the server only
-// their rectangles, and the server copies those rectangles out into its own
-// copy of the program's screen. Pixels are gfx::Colors as the host holds
+// The program keeps the screen the server holds of it there: it composes
+// each new screen's changed parts straight into the memory and sends the
+// server only their rectangles, and the server copies those rectangles out
+// into its own copy of the program's screen. Pixels are gfx::Colors as the host holds
 // them (both ends run on one host); the server ignores the top byte.
 //
 // The memory is a memfd sealed against shrinking and growing, so that the
@@ -38,19 +38,15 @@ class SharedScreen {
   static SharedScreen Create(int width, int height);
 
   bool IsEmpty() const { return !pixels_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
   // The descriptor to pass to the server.
   int fd() const { return fd_.get(); }
-  const gfx::Color* Row(int y) const { return pixels_.get() + static_cast<size_t>(y) * width_; }
-  // Copies the parts of `screen` (of this size) inside `rects` here.
-  void CopyFrom(const gfx::Bitmap& screen, const std::vector<gfx::Rect>& rects);
+  // The memory as a bitmap, drawn on in place (empty when IsEmpty()).
+  gfx::Bitmap& screen() { return screen_; }
 
  private:
   os::UniqueFd fd_;
   std::unique_ptr<gfx::Color, internal::UnmapPixels> pixels_;
-  int width_ = 0;
-  int height_ = 0;
+  gfx::Bitmap screen_;
 };
 
 // The server's side: a program's memory, checked and mapped read-only.

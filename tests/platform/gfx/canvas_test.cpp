@@ -355,5 +355,28 @@ TEST(Canvas, EmptyBitmapTakesNothing) {
   EXPECT_EQ(canvas.PixelsPerInch(), 96);
 }
 
+TEST(Canvas, ABitmapOverMemoryItDoesNotOwnDrawsThereInPlace) {
+  // Guard pixels on either side show that nothing outside is touched.
+  std::vector<Color> memory(2 + 4 * 3, kBlue);
+  {
+    Bitmap over = Bitmap::Over(memory.data() + 1, 4, 3);
+    ASSERT_EQ(over.width(), 4);
+    ASSERT_EQ(over.height(), 3);
+    Canvas canvas(over);
+    canvas.FillRect({-5, -5, 50, 50}, kRed);
+    canvas.SetPixel({3, 2}, kGreen);
+    Bitmap copy = over.Clone();
+    canvas.FillRect({0, 0, 4, 3}, kMagenta);
+    EXPECT_EQ(copy.GetPixel(0, 0), kRed);
+    EXPECT_EQ(copy.GetPixel(3, 2), kGreen);
+  }
+  // Gone, the bitmap leaves the memory as drawn (and does not free it).
+  EXPECT_EQ(memory.front(), kBlue);
+  EXPECT_EQ(memory.back(), kBlue);
+  EXPECT_EQ(std::count(memory.begin(), memory.end(), kMagenta), 12);
+  EXPECT_TRUE(Bitmap::Over(nullptr, 4, 3).IsEmpty());
+  EXPECT_TRUE(Bitmap::Over(memory.data(), 0, 3).IsEmpty());
+}
+
 }  // namespace
 }  // namespace gfx

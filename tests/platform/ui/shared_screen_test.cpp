@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -29,8 +30,17 @@ TEST(SharedScreen, PartsTheProgramWritesAreThePartsTheServerReads) {
   EXPECT_EQ(::fcntl(shared.fd(), F_GET_SEALS), F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
   EXPECT_NE(::ftruncate(shared.fd(), kBytes / 2), 0);
 
+  // The program draws in the memory in place.
+  gfx::Bitmap& screen = shared.screen();
+  ASSERT_EQ(screen.width(), kWidth);
+  ASSERT_EQ(screen.height(), kHeight);
+  auto put = [&](const gfx::Bitmap& from, const gfx::Rect& r) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::copy(from.Row(y) + r.left, from.Row(y) + r.right, screen.Row(y) + r.left);
+    }
+  };
   gfx::Bitmap first(kWidth, kHeight, gfx::Rgb(10, 20, 30));
-  shared.CopyFrom(first, {first.Bounds()});
+  put(first, first.Bounds());
   ui::SharedScreenView view =
       ui::SharedScreenView::Open(os::UniqueFd(::dup(shared.fd())), kWidth, kHeight);
   ASSERT_FALSE(view.IsEmpty());
@@ -47,7 +57,8 @@ TEST(SharedScreen, PartsTheProgramWritesAreThePartsTheServerReads) {
       second.Row(y)[x] = 0xFF000000u | gfx::Rgb(1, 2, 3);
     }
   }
-  shared.CopyFrom(second, {changed[0], changed[1]});
+  put(second, changed[0]);
+  put(second, changed[1]);
   gfx::Bitmap server(kWidth, kHeight, gfx::kBlack);
   view.CopyTo(server, {first.Bounds()});
   EXPECT_EQ(server.GetPixel(0, 0), gfx::Rgb(10, 20, 30));
