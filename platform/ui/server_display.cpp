@@ -280,12 +280,13 @@ struct ServerDisplay::State final : internal::IdleInput {
   std::map<uint64_t, Packet> replies;
   // The latest ping from the server not yet answered (0 none).
   uint64_t pendingPing = 0;
-  std::vector<protocol::WindowInfo> sentWindows;
-  bool windowsSent = false;
-  // The screen the server holds of this program (presenters take turns):
+  // The windows the server was last told of, and the screen it holds of
+  // this program (presenters take turns):
   // in memory shared with the server, where the screen is composed in place
   // and which the server is given with the first screen; or, where the host
   // cannot share it, a copy of what went over the socket.
+  std::vector<protocol::WindowInfo> sentWindows;
+  bool windowsSent = false;
   SharedScreen shared;
   bool sharingTried = false;
   std::atomic<bool> sharedSent = false;  // read by sharesScreen from anywhere
@@ -340,6 +341,36 @@ bool ProgramIdle(internal::WindowSystem& system) {
 }
 
 constexpr auto kReplyTimeout = std::chrono::seconds(5);
+
+// Whether this program's top-level windows, front first, are still those of
+// `sent`, looked at in one go; when not, `now` is left holding them. Nothing
+// is copied while they are.
+bool TopLevelWindowsAsSent(const std::vector<protocol::WindowInfo>& sent,
+                           std::vector<protocol::WindowInfo>& now) {
+  internal::WindowSystem& system = internal::WindowSystem::Get();
+  std::lock_guard<std::mutex> lock(system.mutex);
+  size_t same = 0;
+  bool differs = false;
+  for (auto it = system.zOrder.rbegin(); it != system.zOrder.rend(); ++it) {
+    const internal::WindowRecord* r = system.Find(*it);
+    if (!r || r->destroying) continue;
+    const bool visible = system.IsVisibleLocked(r->id);
+    if (!differs && same < sent.size()) {
+      const protocol::WindowInfo& s = sent[same];
+      if (s.id == r->id && s.className == r->className && s.title == r->text &&
+          s.visible == visible && s.instanceTitle == r->instanceTitle) {
+        ++same;
+        continue;
+      }
+    }
+    if (!differs) now.assign(sent.begin(), sent.begin() + static_cast<ptrdiff_t>(same));
+    differs = true;
+    now.push_back({r->id, r->className, r->text, visible, r->instanceTitle});
+  }
+  if (!differs && same == sent.size()) return true;
+  if (!differs) now.assign(sent.begin(), sent.begin() + static_cast<ptrdiff_t>(same));
+  return false;
+}
 
 // Where `screen` differs, inside `within`, from the screen before it, whose
 // rows of the same size lie one after the other from `previous`.
@@ -627,33 +658,20 @@ void ServerDisplay::PresentInPlace(const std::vector<gfx::Rect>& changed) {
 }
 
 bool ServerDisplay::State::SendWindowsIfChanged() {
-  std::vector<protocol::WindowInfo> windows;
-  for (Window w : TopLevelWindows()) {
-    windows.push_back({w.id(), w.ClassName(), w.Text(), w.IsVisible(), InstanceTitle(w)});
-  }
-  bool sendWindows = false;
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (closed) return false;
-    auto same = [](const protocol::WindowInfo& a, const protocol::WindowInfo& b) {
-      return a.id == b.id && a.className == b.className && a.title == b.title &&
-             a.visible == b.visible && a.instanceTitle == b.instanceTitle;
-    };
-    sendWindows = !windowsSent || !std::equal(windows.begin(), windows.end(), sentWindows.begin(),
-                                              sentWindows.end(), same);
-    if (sendWindows) {
-      sentWindows = windows;
-      windowsSent = true;
-    }
   }
+  std::vector<protocol::WindowInfo> windows;
+  if (TopLevelWindowsAsSent(sentWindows, windows) && windowsSent) return true;
+  sentWindows = windows;
+  windowsSent = true;
   if (windows.size() > protocol::kMaxWindows) windows.resize(protocol::kMaxWindows);
   // The windows first: the server decides who is in front before it sees
   // the picture.
-  if (sendWindows) {
-    Writer message(Type::kWindows);
-    protocol::WriteWindows(message, windows);
-    connection.Send(message.Finish());
-  }
+  Writer message(Type::kWindows);
+  protocol::WriteWindows(message, windows);
+  connection.Send(message.Finish());
   return true;
 }
 

@@ -351,6 +351,50 @@ void SharedScreenServerTest::PresentStepByStep(ui::ServerDisplay::ScreenSharing 
   bigWindow.Destroy();
 }
 
+// What the server knows of this program's windows follows every change,
+// as another program asking for them finds.
+TEST_F(SharedScreenServerTest, TheServerHearsOfEveryChangeOfTheWindows) {
+  ui::SetDisplay(ui::ServerDisplay::Connect(SocketPath()));
+  struct Disconnect {
+    ~Disconnect() { ui::SetDisplay(nullptr); }
+  } disconnect;
+  std::unique_ptr<ui::ServerDisplay> other = ui::ServerDisplay::Connect(SocketPath());
+  ASSERT_NE(other, nullptr);
+  PaintedWindow procedure;
+  auto make = [&](const char16_t* className, const char16_t* title) {
+    ui::CreateParams params;
+    params.className = className;
+    params.text = title;
+    params.style = ui::WS_VISIBLE;
+    params.rect = {0, 20, 176, 200};
+    params.procedure = &procedure;
+    return ui::CreateWindow(params);
+  };
+  // After presenting: whether the other program finds a window of this
+  // class with this title.
+  auto finds = [&](const char16_t* className, const char16_t* title) {
+    PumpAndPresent();
+    return !other->FindForeignWindow(className, title).IsNull();
+  };
+  const ui::Window first = make(u"First", u"Обои");
+  EXPECT_TRUE(finds(u"First", u"Обои"));
+  first.SetText(u"Темы");
+  EXPECT_FALSE(finds(u"First", u"Обои"));
+  EXPECT_TRUE(finds(u"First", u"Темы"));
+  // The window list goes with a screen: this one changes nothing else.
+  ASSERT_TRUE(ui::SetInstanceTitle(first, u"Второй"));
+  first.Invalidate(true);
+  EXPECT_TRUE(finds(u"First", u"Второй"));
+  const ui::Window second = make(u"Second", u"Звуки");
+  EXPECT_TRUE(finds(u"Second", u"Звуки"));
+  EXPECT_TRUE(finds(u"First", u"Темы"));
+  first.Destroy();
+  EXPECT_FALSE(finds(u"First", u"Темы"));
+  EXPECT_TRUE(finds(u"Second", u"Звуки"));
+  second.Destroy();
+  EXPECT_FALSE(finds(u"Second", u"Звуки"));
+}
+
 TEST_F(SharedScreenServerTest, ThePhoneShowsWhatAProgramPresentsStepByStep) {
   PresentStepByStep(ui::ServerDisplay::ScreenSharing::kSharedMemory);
 }
