@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
+
 #include "platform/os/clock.h"
+#include "tests/support/temp_phone.h"
 
 extern char** environ;
 
@@ -79,10 +84,17 @@ TEST(PhoneProcessesTest, AChildIsPendingUntilItConnectsEndsOrOutstaysItsGrace) {
 TEST(PhoneProcessesTest, WhatAConnectedProgramStartsIsPendingAsItAppears) {
   Activity activity;
   PhoneProcesses processes(activity);
-  // The program looks first, with nothing started yet.
-  Child program("sleep 0.3; sleep 30");
+  // The program starts its child only when told to, through a pipe it
+  // reads itself (the shell's read forks nothing).
+  testing_support::TempPhone folder;
+  const std::string go = folder.Host("go");
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  const std::string shell = "read line < '" + go + "'; sleep 30";
+  Child program(shell.c_str());
   ASSERT_GT(program.pid(), 0);
+  // The server looks first, with nothing started yet.
   EXPECT_FALSE(processes.NewcomersPending({program.pid()}, os::NowMs()));
+  { std::ofstream(go) << "go\n"; }
   // Its child comes after that look: a process seen for the first time.
   EXPECT_TRUE(PendingWithin(processes, {program.pid()}, 0, true));
 }
