@@ -104,12 +104,9 @@ bool WindowManager::ReadSharedScreen(Program& program, Connection& connection, R
   program.shared = ui::SharedScreenView::Open(std::move(connection.descriptor), ui::kScreenWidth,
                                               ui::kScreenHeight);
   if (program.shared.IsEmpty()) return false;
-  if (program.screen.width() != ui::kScreenWidth || program.screen.height() != ui::kScreenHeight) {
-    program.screen = gfx::Bitmap(ui::kScreenWidth, ui::kScreenHeight);
-  }
-  const gfx::Rect all{0, 0, ui::kScreenWidth, ui::kScreenHeight};
-  program.shared.CopyTo(program.screen, {all});
-  program.changedParts = {all};
+  // From now on the program's screen is read from the memory itself.
+  program.screen = gfx::Bitmap();
+  program.changedParts = {{0, 0, ui::kScreenWidth, ui::kScreenHeight}};
   program.screenChanged = true;
   activity_.Note();
   return true;
@@ -123,7 +120,6 @@ bool WindowManager::ReadSharedScreenParts(Program& program, Reader& reader) {
       !reader.Done()) {
     return false;
   }
-  program.shared.CopyTo(program.screen, parts);
   program.changedParts.insert(program.changedParts.end(), parts.begin(), parts.end());
   NoteChangedParts(program);
   return true;
@@ -292,12 +288,18 @@ bool WindowManager::Compose(int64_t now) {
   uint32_t frontId = 0;
   Program* front = Foreground(frontId);
   const gfx::Bitmap* next = nullptr;
+  const ui::SharedScreenView* nextShared = nullptr;
   std::vector<gfx::Rect> parts{{0, 0, ui::kScreenWidth, ui::kScreenHeight}};
   if (front) {
     // A program in front that has not sent its screen yet leaves the last
     // one shown.
-    if (!front->screen.IsEmpty() && (front->screenChanged || frontId != shownId_)) {
-      next = &front->screen;
+    const bool hasScreen = !front->shared.IsEmpty() || !front->screen.IsEmpty();
+    if (hasScreen && (front->screenChanged || frontId != shownId_)) {
+      if (front->shared.IsEmpty()) {
+        next = &front->screen;
+      } else {
+        nextShared = &front->shared;
+      }
       if (frontId == shownId_) parts.swap(front->changedParts);
     }
     front->screenChanged = false;
@@ -312,32 +314,41 @@ bool WindowManager::Compose(int64_t now) {
     current.sound = current.sound || program.sound;
     current.vibration = current.vibration || program.vibration;
   }
-  Publish(next, parts, frontId, current);
-  return next != nullptr;
+  Publish(next, nextShared, parts, frontId, current);
+  return next || nextShared;
 }
 
 int64_t WindowManager::NextComposeMs() const {
   return shownId_ == 0 ? shell_.NextCheckMs() : INT64_MAX;
 }
 
-void WindowManager::Publish(const gfx::Bitmap* next, const std::vector<gfx::Rect>& parts,
-                            uint32_t shownId, Indicators current) {
+void WindowManager::Publish(const gfx::Bitmap* next, const ui::SharedScreenView* nextShared,
+                            const std::vector<gfx::Rect>& parts, uint32_t shownId,
+                            Indicators current) {
   std::function<void()> listener;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (next) {
+    if (next || nextShared) {
       shownId_ = shownId;
-      const gfx::Rect whole{0, 0, next->width(), next->height()};
+      const int width = next ? next->width() : nextShared->width();
+      const int height = next ? next->height() : nextShared->height();
+      const gfx::Rect whole{0, 0, width, height};
       std::vector<gfx::Rect> copies;
-      if (shown_.width() != next->width() || shown_.height() != next->height()) {
-        shown_ = gfx::Bitmap(next->width(), next->height());
+      if (shown_.width() != width || shown_.height() != height) {
+        shown_ = gfx::Bitmap(width, height);
         copies.push_back(whole);
       } else {
         for (const gfx::Rect& r : parts) copies.push_back(r.Intersect(whole));
       }
-      for (const gfx::Rect& copy : copies) {
-        for (int y = copy.top; y < copy.bottom; ++y) {
-          std::copy(next->Row(y) + copy.left, next->Row(y) + copy.right, shown_.Row(y) + copy.left);
+      if (nextShared) {
+        // Straight from the program's memory (see SharedScreenView::CopyTo).
+        nextShared->CopyTo(shown_, copies);
+      } else {
+        for (const gfx::Rect& copy : copies) {
+          for (int y = copy.top; y < copy.bottom; ++y) {
+            std::copy(next->Row(y) + copy.left, next->Row(y) + copy.right,
+                      shown_.Row(y) + copy.left);
+          }
         }
       }
       ++version_;

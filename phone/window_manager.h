@@ -78,6 +78,8 @@ class WindowManager {
  private:
   struct Program {
     std::vector<ui::protocol::WindowInfo> windows;
+    // The screen sent over the socket; unused once the program shares its
+    // screen's memory, which is then read as it is composed.
     gfx::Bitmap screen;
     bool screenChanged = false;
     // What changed of it since it was last composed, part by part (the
@@ -111,10 +113,12 @@ class WindowManager {
                     ui::protocol::Reader& reader);
   bool Post(Connection& asker, ui::protocol::Reader& reader);
   bool SetIndicator(Program& program, ui::protocol::Reader& reader);
-  // `parts` are what changed of `next` when it replaces a screen of the
-  // same program; all of it is copied otherwise.
-  void Publish(const gfx::Bitmap* next, const std::vector<gfx::Rect>& parts, uint32_t shownId,
-               Indicators current);
+  // The next screen comes from `next`, or from a program's shared memory
+  // `nextShared` (neither: the screen stays as it is). `parts` are what
+  // changed of it when it replaces a screen of the same program; all of it
+  // is copied otherwise.
+  void Publish(const gfx::Bitmap* next, const ui::SharedScreenView* nextShared,
+               const std::vector<gfx::Rect>& parts, uint32_t shownId, Indicators current);
 
   ConnectionHub& hub_;
   Shell& shell_;

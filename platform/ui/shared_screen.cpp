@@ -75,7 +75,8 @@ void SharedScreenView::CopyTo(gfx::Bitmap& screen, const std::vector<gfx::Rect>&
   // a part copied now may be torn between two screens. That is harmless,
   // as the next screen's message names every part that changed since this
   // one, and those are copied again; what did not change reads the same
-  // either way.
+  // either way. The server thus copies straight from here to the screen
+  // it shows, keeping no copy of its own.
   for (const gfx::Rect r : rects) {
     // The width held apart, so that writing the pixels cannot be taken to
     // change it and the row is copied in whole vectors.

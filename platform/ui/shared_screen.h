@@ -1,9 +1,10 @@
 // A program's screen in memory it shares with the phone's screen server.
 // The program keeps the screen the server holds of it there: it composes
 // each new screen's changed parts straight into the memory and sends the
-// server only their rectangles, and the server copies those rectangles out
-// into its own copy of the program's screen. Pixels are gfx::Colors as the host holds
-// them (both ends run on one host); the server ignores the top byte.
+// server only their rectangles, and the server copies those rectangles
+// from the memory into the screen it shows. Pixels are gfx::Colors as the
+// host holds them (both ends run on one host); the server ignores the top
+// byte.
 //
 // The memory is a memfd sealed against shrinking and growing, so that the
 // server's mapping of it can never fault for want of a page; the server
