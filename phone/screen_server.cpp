@@ -125,6 +125,12 @@ struct ScreenServer::Rooms final : ConnectionHub::Listener {
     return stop;
   }
 
+  void Compose(int64_t now) {
+    const SoundService::Indicators sound = services.SoundIndicators();
+    windows.SetServiceIndicators({sound.sound, sound.vibration});
+    if (windows.Compose(now)) services.ScreenShown();
+  }
+
   void Housekeeping(int64_t now) {
     processes.Reap();
     services.Tick(now);
@@ -165,14 +171,15 @@ void ScreenServer::Run() {
   while (true) {
     const int64_t now = os::NowMs();
     if (r.TakeRequests() && !r.stopping) r.BeginShutdown(now);
+    // What the programs just sent is shown before any housekeeping runs.
+    r.Compose(now);
     if (r.stopping) {
       if (r.ShutdownDone(now)) break;
     } else {
       r.Housekeeping(now);
+      // And so is what housekeeping changed (a sound that ended).
+      r.Compose(now);
     }
-    const SoundService::Indicators sound = r.services.SoundIndicators();
-    r.windows.SetServiceIndicators({sound.sound, sound.vibration});
-    if (r.windows.Compose(now)) r.services.ScreenShown();
     if (!r.hub.Poll(r.SleepMs())) break;
   }
   // Programs that did not end when asked are ended now.
