@@ -350,15 +350,19 @@ void NumberedList::HandleKey(const ui::Message& m) {
 
 void NumberedList::DrawBackground(gfx::Canvas& canvas) {
   const gfx::Rect client = window().ClientRect();
-  // Built once; a new size needs a new one.
+  // A plain colour is filled in; a picture is composed once into a bitmap
+  // of the list's size (a new size needs a new one) and copied from there.
+  if (backgroundBitmap_.IsEmpty()) {
+    cache_ = gfx::Bitmap();
+    canvas.FillRect(client, gfx::Brush::Solid(backgroundColour_));
+    return;
+  }
   if (cacheDirty_ || cache_.width() != client.Width() || cache_.height() != client.Height()) {
     cacheDirty_ = false;
     cache_ = gfx::Bitmap(client.Width(), client.Height());
     if (!cache_.IsEmpty()) {
       gfx::Canvas composer(cache_);
-      if (backgroundBitmap_.IsEmpty()) {
-        composer.FillRect(client, gfx::Brush::Solid(backgroundColour_));
-      } else if (tile_) {
+      if (tile_) {
         composer.FillRect(client, gfx::Brush::Pattern(backgroundBitmap_));
       } else {
         composer.StretchCopy(client, backgroundBitmap_, backgroundBitmap_.Bounds());
