@@ -51,7 +51,7 @@ class Notices {
     }
     return watched;
   }
-  void Release(std::shared_ptr<FileWatch::Watched> watched) {
+  void Release(const std::shared_ptr<FileWatch::Watched>& watched) {
     // The last holder besides the table ends the kernel's watch, unless the
     // kernel has ended it already (the file is gone).
     auto it = live_.find(watched->descriptor);
@@ -123,8 +123,11 @@ void FileWatch::Stop() {
   if (watched_.empty()) return;
   Notices& notices = Notices::Get();
   std::lock_guard<std::mutex> lock(notices.mutex);
-  for (std::shared_ptr<Watched>& watched : watched_) notices.Release(std::move(watched));
-  watched_.clear();
+  // One at a time, so that the last of two holders in here ends the watch.
+  while (!watched_.empty()) {
+    notices.Release(watched_.back());
+    watched_.pop_back();
+  }
 }
 
 bool FileWatch::Start(const std::string& top, const std::string& hostPath) {
