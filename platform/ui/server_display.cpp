@@ -280,11 +280,11 @@ struct ServerDisplay::State final : internal::IdleInput {
   std::map<uint64_t, Packet> replies;
   // The latest ping from the server not yet answered (0 none).
   uint64_t pendingPing = 0;
-  // The windows the server was last told of, and the screen it holds of
-  // this program (presenters take turns):
-  // in memory shared with the server, where the screen is composed in place
-  // and which the server is given with the first screen; or, where the host
-  // cannot share it, a copy of what went over the socket.
+  // Kept by the presenters, who take turns: the windows the server was last
+  // told of, and the screen it holds of this program. That screen is in
+  // memory shared with the server, where it is composed in place and which
+  // the server is given with the first screen; or, where the host cannot
+  // share it, a copy of what went over the socket.
   std::vector<protocol::WindowInfo> sentWindows;
   bool windowsSent = false;
   SharedScreen shared;
