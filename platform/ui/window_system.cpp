@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/os/clock.h"
+#include "platform/os/heap.h"
 
 namespace ui::internal {
 
@@ -65,7 +66,11 @@ thread_local QueueHolder t_queue;
 
 WindowSystem& WindowSystem::Get() {
   // Never destroyed: threads may still end (and tidy up) during exit.
-  static WindowSystem* system = new WindowSystem;
+  static WindowSystem* system = [] {
+    // A process that shows windows fills lists and bitmaps again and again.
+    os::KeepFreedMemoryForReuse();
+    return new WindowSystem;
+  }();
   return *system;
 }
 
