@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/coverage_blend.h"
 #include "platform/gfx/text_log.h"
 
 namespace gfx {
@@ -33,16 +34,6 @@ int SampleIndex(int sourceStart, int sourceLength, int64_t offset, int destLengt
   }
   __int128 scaled = (__int128{2} * offset + 1) * sourceLength / (__int128{2} * destLength);
   return static_cast<int>(std::clamp<__int128>(sourceStart + scaled, -1, INT32_MAX));
-}
-
-uint8_t Mix(uint8_t under, uint8_t over, unsigned alpha) {
-  return static_cast<uint8_t>((under * (255 - alpha) + over * alpha + 127) / 255);
-}
-
-Color Blend(Color under, Color over, unsigned alpha) {
-  if (alpha >= 255) return over;
-  return Rgb(Mix(RedOf(under), RedOf(over), alpha), Mix(GreenOf(under), GreenOf(over), alpha),
-             Mix(BlueOf(under), BlueOf(over), alpha));
 }
 
 // A line of laid-out text: a range of the processed text and where the
@@ -421,10 +412,7 @@ void Canvas::DrawLine(int x, int y, std::u16string_view text, const Rect& clip, 
     Rect ink = box.Intersect(clip);
     for (int row = ink.top; row < ink.bottom; ++row) {
       const uint8_t* coverage = glyph.coverage.data() + (row - box.top) * glyph.width - box.left;
-      Color* out = target_->Row(row);
-      for (int col = ink.left; col < ink.right; ++col) {
-        if (coverage[col]) out[col] = Blend(out[col], textColor_, coverage[col]);
-      }
+      BlendByCoverage(target_->Row(row) + ink.left, coverage + ink.left, ink.Width(), textColor_);
     }
     if (index == underline) {
       int lineY = baseline + std::max(1, font.Descent() / 3);
